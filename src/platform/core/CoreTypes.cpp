@@ -1,0 +1,21 @@
+// Registration of the core's object types and their authored fields.
+#include "platform/core/Behaviour.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace engine {
+
+void RegisterCoreTypes() {
+    TypeBuilder<Object>("Object");
+    TypeBuilder<SceneObject, Object>("SceneObject");
+    TypeBuilder<Component, Object>("Component");
+    TypeBuilder<Transform, Component>("Transform")
+        .NotCreatable()
+        .Property("localPosition", &Transform::LocalPosition, &Transform::SetLocalPosition)
+        .Property("localRotation", &Transform::LocalRotation, &Transform::SetLocalRotation)
+        .Property("localScale", &Transform::LocalScale, &Transform::SetLocalScale);
+    TypeBuilder<Behaviour, Component>("Behaviour").Property("enabled", &Behaviour::Enabled, &Behaviour::SetEnabled);
+}
+
+}  // namespace engine
