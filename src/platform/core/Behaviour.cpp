@@ -19,6 +19,15 @@ void Guarded(F&& f, const char* where) {
 
 }  // namespace
 
+namespace detail {
+void SetBehaviourCallbacks(Component* behaviour, uint8_t mask) {
+    auto* b = static_cast<Behaviour*>(behaviour);
+    if (b->_playerSlot < 0) {
+        b->_callbacks = mask;
+    }
+}
+}  // namespace detail
+
 Behaviour::Behaviour() = default;
 
 Behaviour::~Behaviour() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/BehaviourCallbacks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 
@@ -76,10 +77,14 @@ public:
 
 private:
     friend class Player;
+    friend void detail::SetBehaviourCallbacks(Component* behaviour, uint8_t mask);
 
     bool _enabled = true;
     bool _started = false;
+    uint8_t _callbacks = kCallbackAll;
+    // Positions in the player's lists: all behaviours, then one list per frame pass.
     int _playerSlot = -1;
+    int _passSlots[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace engine

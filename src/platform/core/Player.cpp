@@ -39,12 +39,18 @@ Player::Player(std::shared_ptr<Clock> clock) : _clock(std::move(clock)) {
 
 Player::~Player() {
     Shutdown();
-    for (Behaviour* b : _behaviours) {
+    for (Behaviour* b : _all.items) {
         if (b != nullptr) {
             b->_playerSlot = -1;
+            for (int& slot : b->_passSlots) {
+                slot = -1;
+            }
         }
     }
-    _behaviours.clear();
+    _all = {};
+    for (auto& p : _passes) {
+        p = {};
+    }
     _startQueue.clear();
     g_current = nullptr;
 }
@@ -58,12 +64,27 @@ Player& Player::Require() {
     return *g_current;
 }
 
+namespace {
+enum Pass { kPassFixedUpdate, kPassUpdate, kPassLateUpdate, kPassOnGUI };
+}  // namespace
+
 template <class F>
 void Player::ForEachBehaviour(F&& f) {
     // By index: callbacks may add behaviours (appended, and not started yet) or remove them (nulled).
-    for (std::size_t i = 0; i < _behaviours.size(); ++i) {
-        Behaviour* b = _behaviours[i];
+    for (std::size_t i = 0; i < _all.items.size(); ++i) {
+        Behaviour* b = _all.items[i];
         if (b != nullptr && !b->IsDestroyed()) {
+            f(b);
+        }
+    }
+}
+
+template <class F>
+void Player::ForEachInPass(int pass, F&& f) {
+    auto& items = _passes[pass].items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Behaviour* b = items[i];
+        if (b != nullptr && b->_started && b->IsActiveAndEnabled()) {
             f(b);
         }
     }
@@ -104,32 +125,20 @@ void Player::Step() {
     RunFixedSteps();
 
     // 4. Update, routines, delayed calls, tweens.
-    ForEachBehaviour([](Behaviour* b) {
-        if (b->_started && b->IsActiveAndEnabled()) {
-            ENGINE_CALLBACK(b->Update(), "Update: ");
-        }
-    });
+    ForEachInPass(kPassUpdate, [](Behaviour* b) { ENGINE_CALLBACK(b->Update(), "Update: "); });
     ResumeRoutines(false);
     RunInvokes();
     RunHooks(FramePhase::Tweens);
 
     // 5. LateUpdate.
-    ForEachBehaviour([](Behaviour* b) {
-        if (b->_started && b->IsActiveAndEnabled()) {
-            ENGINE_CALLBACK(b->LateUpdate(), "LateUpdate: ");
-        }
-    });
+    ForEachInPass(kPassLateUpdate, [](Behaviour* b) { ENGINE_CALLBACK(b->LateUpdate(), "LateUpdate: "); });
     RunHooks(FramePhase::PostLateUpdate);
 
     // 6. Cameras.
     RunHooks(FramePhase::Render);
 
     // 7. GUI, end of frame, destruction, scene load.
-    ForEachBehaviour([](Behaviour* b) {
-        if (b->_started && b->IsActiveAndEnabled()) {
-            ENGINE_CALLBACK(b->OnGUI(), "OnGUI: ");
-        }
-    });
+    ForEachInPass(kPassOnGUI, [](Behaviour* b) { ENGINE_CALLBACK(b->OnGUI(), "OnGUI: "); });
     ResumeRoutines(true);
     RunDelayedDestroys();
     RunTeardowns();
@@ -313,11 +322,7 @@ void Player::RunFixedSteps() {
         ++guard;
         _time.fixedTime += step;
         _time.inFixedStep = true;
-        ForEachBehaviour([](Behaviour* b) {
-            if (b->_started && b->IsActiveAndEnabled()) {
-                ENGINE_CALLBACK(b->FixedUpdate(), "FixedUpdate: ");
-            }
-        });
+        ForEachInPass(kPassFixedUpdate, [](Behaviour* b) { ENGINE_CALLBACK(b->FixedUpdate(), "FixedUpdate: "); });
         RunHooks(FramePhase::PhysicsStep);
         _time.inFixedStep = false;
     }
@@ -343,15 +348,19 @@ RoutineHandle Player::StartRoutine(Behaviour* owner, Routine routine) {
     state->root = h;
     state->resumePoint = h;
     _routines.push_back(state);
-    ResumeRoutine(state);
+    ResumeRoutine(state.get());
     return RoutineHandle(state);
 }
 
-void Player::ResumeRoutine(const std::shared_ptr<detail::RoutineState>& state) {
+void Player::ResumeRoutine(detail::RoutineState* state) {
     state->running = true;
     state->wait = RoutineWait::None;
-    state->operation.reset();
-    state->predicate = nullptr;
+    if (state->operation) {
+        state->operation.reset();
+    }
+    if (state->predicate) {
+        state->predicate = nullptr;
+    }
     auto point = state->resumePoint;
     point.resume();
     state->running = false;
@@ -410,8 +419,13 @@ void Player::ResumeRoutines(bool endOfFrame) {
     const std::size_t n = _routines.size();
     const int64_t frame = _time.frameCount;
     for (std::size_t i = 0; i < n; ++i) {
-        std::shared_ptr<detail::RoutineState> s = _routines[i];
+        // The vector may grow while routines run, but the states it holds stay put until Compact.
+        detail::RoutineState* s = _routines[i].get();
         if (s->done || s->stopped || s->running) {
+            continue;
+        }
+        // A routine whose behaviour was destroyed this frame is stopped at the teardown; it does not run again.
+        if (s->owner != nullptr && s->owner->IsDestroyed()) {
             continue;
         }
         bool ready = false;
@@ -481,6 +495,9 @@ void Player::RunInvokes() {
         if (_invokes[i].cancelled || _time.time + kTimeSlack < _invokes[i].at) {
             continue;
         }
+        if (_invokes[i].owner != nullptr && _invokes[i].owner->IsDestroyed()) {
+            continue;  // cancelled at the owner's teardown
+        }
         std::function<void()> call = _invokes[i].call;
         if (_invokes[i].repeat < 0.0) {
             _invokes[i].cancelled = true;
@@ -535,36 +552,61 @@ void Player::RegisterBehaviour(Behaviour* behaviour) {
     if (behaviour->_playerSlot >= 0) {
         return;
     }
-    behaviour->_playerSlot = static_cast<int>(_behaviours.size());
-    _behaviours.push_back(behaviour);
+    behaviour->_playerSlot = static_cast<int>(_all.items.size());
+    _all.items.push_back(behaviour);
+    for (int pass = 0; pass < 4; ++pass) {
+        if (behaviour->_callbacks & (1u << pass)) {
+            behaviour->_passSlots[pass] = static_cast<int>(_passes[pass].items.size());
+            _passes[pass].items.push_back(behaviour);
+        }
+    }
     if (!behaviour->_started) {
         _startQueue.push_back(behaviour);
     }
 }
 
+namespace {
+
+void RemoveFrom(std::vector<Behaviour*>& items, std::size_t& holes, int& slot, Behaviour* behaviour) {
+    if (slot >= 0 && slot < static_cast<int>(items.size()) && items[slot] == behaviour) {
+        items[slot] = nullptr;
+        ++holes;
+    }
+    slot = -1;
+}
+
+}  // namespace
+
 void Player::UnregisterBehaviour(Behaviour* behaviour) {
-    int slot = behaviour->_playerSlot;
-    if (slot < 0 || slot >= static_cast<int>(_behaviours.size()) || _behaviours[slot] != behaviour) {
+    if (behaviour->_playerSlot < 0) {
         return;
     }
-    _behaviours[slot] = nullptr;
-    behaviour->_playerSlot = -1;
-    ++_behaviourHoles;
+    RemoveFrom(_all.items, _all.holes, behaviour->_playerSlot, behaviour);
+    for (int pass = 0; pass < 4; ++pass) {
+        RemoveFrom(_passes[pass].items, _passes[pass].holes, behaviour->_passSlots[pass], behaviour);
+    }
     std::replace(_startQueue.begin(), _startQueue.end(), behaviour, static_cast<Behaviour*>(nullptr));
     CancelInvokes(behaviour, nullptr);
 }
 
 void Player::Compact() {
-    if (_behaviourHoles > 0 && _behaviourHoles * 4 >= _behaviours.size()) {
+    auto compact = [](BehaviourList& list, auto slotOf) {
+        if (list.holes == 0 || list.holes * 4 < list.items.size()) {
+            return;
+        }
         std::size_t w = 0;
-        for (Behaviour* b : _behaviours) {
+        for (Behaviour* b : list.items) {
             if (b != nullptr) {
-                b->_playerSlot = static_cast<int>(w);
-                _behaviours[w++] = b;
+                slotOf(b) = static_cast<int>(w);
+                list.items[w++] = b;
             }
         }
-        _behaviours.resize(w);
-        _behaviourHoles = 0;
+        list.items.resize(w);
+        list.holes = 0;
+    };
+    compact(_all, [](Behaviour* b) -> int& { return b->_playerSlot; });
+    for (int pass = 0; pass < 4; ++pass) {
+        compact(_passes[pass], [pass](Behaviour* b) -> int& { return b->_passSlots[pass]; });
     }
     std::erase_if(_startQueue, [](Behaviour* b) { return b == nullptr; });
     std::erase_if(_routines, [](const std::shared_ptr<detail::RoutineState>& s) { return s->done; });

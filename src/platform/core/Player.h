@@ -142,8 +142,10 @@ private:
     void RunFixedSteps();
     template <class F>
     void ForEachBehaviour(F&& f);
+    template <class F>
+    void ForEachInPass(int pass, F&& f);
     void ResumeRoutines(bool endOfFrame);
-    void ResumeRoutine(const std::shared_ptr<detail::RoutineState>& state);
+    void ResumeRoutine(detail::RoutineState* state);
     void FinishRoutine(detail::RoutineState& state);
     void RunInvokes();
     void RunDelayedDestroys();
@@ -159,8 +161,14 @@ private:
     bool _shutDown = false;
     bool _inFrame = false;
 
-    std::vector<Behaviour*> _behaviours;  // creation order; null for removed ones
-    std::size_t _behaviourHoles = 0;
+    // Every behaviour in creation order, and per frame pass (FixedUpdate, Update, LateUpdate, OnGUI) the
+    // ones whose type overrides that callback; null for removed ones until the list is compacted.
+    struct BehaviourList {
+        std::vector<Behaviour*> items;
+        std::size_t holes = 0;
+    };
+    BehaviourList _all;
+    BehaviourList _passes[4];
     std::vector<Behaviour*> _startQueue;
 
     std::vector<std::shared_ptr<detail::RoutineState>> _routines;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/BehaviourCallbacks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
@@ -51,6 +52,7 @@ public:
     template <class T, class... Args>
     std::shared_ptr<T> AddComponent(Args&&... args) {
         auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        detail::ApplyCallbackMask(c.get());
         Attach(c);
         return c;
     }
@@ -224,3 +226,6 @@ std::shared_ptr<T> Instantiate(const T& component, Transform* parent) {
 }
 
 }  // namespace engine
+
+// Scene objects and transforms are used together everywhere; either header brings both.
+#include "platform/core/Transform.h"

@@ -121,3 +121,5 @@ private:
 };
 
 }  // namespace engine
+
+#include "platform/core/SceneObject.h"

@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/BehaviourCallbacks.h"
 #include "platform/core/Value.h"
 
 namespace engine {
@@ -66,7 +67,11 @@ public:
         if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
                       std::is_default_constructible_v<T>) {
             if (_fresh) {
-                _info->create = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
+                _info->create = [] {
+                    auto c = std::make_shared<T>();
+                    detail::ApplyCallbackMask(c.get());
+                    return std::static_pointer_cast<Component>(c);
+                };
             }
         }
     }

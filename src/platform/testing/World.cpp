@@ -50,6 +50,12 @@ void World::Restart() {
     Start();
 }
 
+void World::Crash() {
+    ResetStatics();
+    _player.reset();
+    Start();
+}
+
 void World::Step(double dt) {
     _clock->Advance(dt);
     _player->Step();

@@ -41,6 +41,9 @@ public:
     // Stands for a restart of the process: the player shuts down, process state is reset (the
     // directories and their files stay), and a fresh player starts.
     void Restart();
+    // Stands for the process dying: what was not saved is lost (process state is reset before the old
+    // player goes), then a fresh player starts on the same directories.
+    void Crash();
 
 private:
     void Start();
