@@ -15,6 +15,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "platform/Engine.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     engine::Application::SetPersistentDataPath(persistent);
     engine::Application::SetTargetFrameRate(fps);
 
+    engine::RegisterEngineTypes();
     auto clock = std::make_shared<engine::RealClock>();
     engine::Player player(clock);
     std::shared_ptr<FrameCounter> counter;

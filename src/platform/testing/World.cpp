@@ -8,6 +8,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Files.h"
 #include "platform/core/Statics.h"
+#include "platform/Engine.h"
 
 namespace engine::testing {
 
@@ -34,6 +35,7 @@ World::~World() {
 
 void World::Start() {
     ResetStatics();
+    RegisterEngineTypes();
     Application::SetStreamingAssetsPath(_streaming);
     Application::SetPersistentDataPath(_persistent);
     Application::SetTemporaryCachePath(_root + "/cache");
