@@ -194,10 +194,11 @@ void SDKBase::FileUI(const std::string& sImg) {
         engine::Debug::LogError("Kestrel.SDKBase.FileUI: no running player");
         return;
     }
+    // The previous chooser thread has handed its answer over already (the pick was cleared after it), so
+    // this only collects the finished thread.
+    JoinFileThread();
     _sImgPhoto = engine::Application::StreamingAssetsPath();
     _sFileRight = sImg;
-    // The previous chooser thread has handed its answer over already (the pick was cleared after it).
-    JoinFileThread();
     _fileThread = std::thread([this] { FileUI2(); });
 }
 
