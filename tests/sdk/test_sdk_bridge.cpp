@@ -70,8 +70,8 @@ TEST(SDKManager, SetDicStartingWithACommaChangesNothing) {
     engine::testing::World world;
     auto bridge = SDKManager::GetInstance();
     bridge->JavaEvent("SetDic,AppConfig,12-7");
-    bridge->JavaEvent("SetDic,,AppConfig");
     bridge->JavaEvent("SetDic,,");
+    bridge->JavaEvent("SetDic,,AppConfig");
     EXPECT_EQ(bridge->TesselApi->GetDic("AppConfig"), "12-7");
     EXPECT_EQ(bridge->TesselApi->GetDic(""), "");
 }
