@@ -165,24 +165,32 @@ EncodeOptions CheckEncodeOptions(lua_State* L, int index) {
 }
 
 int DecodeToLua(lua_State* L, const char* text, size_t size, Marks marks) {
-    const int base = lua_gettop(L);
-    rapidjson::MemoryStream stream(text, size);
+    // Parsing into a DOM first lets every table be created at its final size, which costs less than
+    // growing tables while reading; the copy is parsed in place, so strings are not copied twice.
+    std::string buffer(text, size);
+    rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::Reader reader;
-    LuaJsonBuilder builder(L, marks);
-    const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
-    if (!result.IsError() && stream.Tell() == size) {
+    bool tooDeep = false;
+    rapidjson::ParseResult result;
+    auto generate = [&](rapidjson::Document& target) {
+        DepthLimited<rapidjson::Document> handler(target);
+        result = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
+        tooDeep = handler.TooDeep();
+        return !result.IsError();
+    };
+    rapidjson::Document document;
+    document.Populate(generate);
+    std::string error;
+    if (result.IsError()) {
+        error = FailureMessage(reader, tooDeep, false);
+    } else if (stream.Tell() != size) {
+        error = ParseMessage(kTrailingAfterNul, stream.Tell());
+    } else {
+        PushValue(L, document, marks, 0);
         return 1;
     }
-    lua_settop(L, base);
     lua_pushnil(L);
-    if (!result.IsError()) {
-        lua_pushstring(L, ParseMessage(kTrailingAfterNul, stream.Tell()).c_str());
-    } else {
-        const auto failure = builder.GetFailure();
-        lua_pushstring(L, FailureMessage(reader, failure == LuaJsonBuilder::Failure::TooDeep,
-                                         failure == LuaJsonBuilder::Failure::StackFull)
-                              .c_str());
-    }
+    lua_pushlstring(L, error.data(), error.size());
     return 2;
 }
 

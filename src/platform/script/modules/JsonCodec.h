@@ -1,18 +1,17 @@
 // Conversions between Lua values and JSON for the "rapidjson" module, shared by the module functions
 // and its Document and schema classes.
 //
-// Reading: `LuaJsonBuilder` is a rapidjson reader handler that builds Lua values directly on the Lua
-// stack (objects and arrays get the module's two shared marker metatables, null becomes
+// Reading: JSON text is parsed into a rapidjson DOM and `PushJsonValue` turns DOM values into Lua
+// values (objects and arrays get the module's two shared marker metatables, null becomes
 // `rapidjson.null`, integers stay Lua integers). Writing: `LuaJsonEncoder` walks a Lua value and feeds
-// any rapidjson handler (a writer for text, a document for a DOM). `PushJsonValue` turns a DOM value
-// into Lua values. All of them report failures by throwing ScriptError and never raise Lua errors
-// themselves, so their callers stay in control of unwinding (see LuaSupport.h).
+// any rapidjson handler (a writer for text, a document for a DOM). All of them report failures by throwing
+// ScriptError and never raise Lua errors themselves, so their callers stay in control of unwinding (see
+// LuaSupport.h).
 #pragma once
 
 #include <lua.hpp>
 
 #include <rapidjson/document.h>
-#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +26,7 @@
 namespace engine::script::modules::json {
 
 // The deepest nesting of arrays and objects any parse accepts. Parsing is iterative, so this guards
-// memory and the recursive conversions that later walk the result, not the parser's own stack.
+// the recursive conversions that later walk the result, not the parser's own stack.
 inline constexpr int kMaxParseDepth = 1000;
 // Default of the `max_depth` option of encode and dump.
 inline constexpr int kDefaultMaxDepth = 128;
@@ -71,106 +70,6 @@ int DecodeToLua(lua_State* L, const char* text, size_t size, Marks marks);
 // Parses JSON text into `document` (replaced only on success). Returns an empty string on success,
 // otherwise "message (offset)".
 std::string ParseDocument(rapidjson::Document& document, const char* text, size_t size);
-
-// Builds Lua values on the stack from reader events.
-class LuaJsonBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaJsonBuilder> {
-public:
-    enum class Failure { None, TooDeep, StackFull };
-
-    LuaJsonBuilder(lua_State* L, Marks marks) : _L(L), _marks(marks) {}
-
-    bool Null() {
-        PushNull(_L);
-        return Added();
-    }
-    bool Bool(bool value) {
-        lua_pushboolean(_L, value);
-        return Added();
-    }
-    bool Int(int value) {
-        lua_pushinteger(_L, value);
-        return Added();
-    }
-    bool Uint(unsigned value) {
-        lua_pushinteger(_L, static_cast<lua_Integer>(value));
-        return Added();
-    }
-    bool Int64(int64_t value) {
-        lua_pushinteger(_L, static_cast<lua_Integer>(value));
-        return Added();
-    }
-    bool Uint64(uint64_t value) {
-        // Beyond the range of Lua integers the value can only be kept approximately.
-        if (value <= static_cast<uint64_t>(INT64_MAX)) {
-            lua_pushinteger(_L, static_cast<lua_Integer>(value));
-        } else {
-            lua_pushnumber(_L, static_cast<lua_Number>(value));
-        }
-        return Added();
-    }
-    bool Double(double value) {
-        lua_pushnumber(_L, value);
-        return Added();
-    }
-    bool String(const char* text, rapidjson::SizeType length, bool) {
-        lua_pushlstring(_L, text, length);
-        return Added();
-    }
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
-        lua_pushlstring(_L, text, length);
-        return true;
-    }
-    bool StartObject() { return Open(false); }
-    bool EndObject(rapidjson::SizeType) { return Close(); }
-    bool StartArray() { return Open(true); }
-    bool EndArray(rapidjson::SizeType) { return Close(); }
-
-    Failure GetFailure() const { return _failure; }
-
-private:
-    bool Open(bool array) {
-        if (_depth >= kMaxParseDepth) {
-            _failure = Failure::TooDeep;
-            return false;
-        }
-        // Room for the new table, a pending key, the next value and the metatable being attached.
-        if (!lua_checkstack(_L, 4)) {
-            _failure = Failure::StackFull;
-            return false;
-        }
-        lua_createtable(_L, 0, 0);
-        lua_pushvalue(_L, array ? _marks.array : _marks.object);
-        lua_setmetatable(_L, -2);
-        ++_depth;
-        _isArray[_depth] = array;
-        _count[_depth] = 0;
-        return true;
-    }
-    bool Close() {
-        --_depth;
-        return Added();
-    }
-    // Stores the value on top of the stack into the enclosing container; the root value stays.
-    bool Added() {
-        if (_depth == 0) {
-            return true;
-        }
-        if (_isArray[_depth]) {
-            lua_rawseti(_L, -2, ++_count[_depth]);
-        } else {
-            lua_rawset(_L, -3);
-        }
-        return true;
-    }
-
-    lua_State* _L;
-    Marks _marks;
-    int _depth = 0;
-    Failure _failure = Failure::None;
-    // Per open container: whether it is an array, and how many elements it holds so far.
-    bool _isArray[kMaxParseDepth + 1] = {};
-    lua_Integer _count[kMaxParseDepth + 1] = {};
-};
 
 // Walks a Lua value and reports it to a rapidjson handler (Writer, PrettyWriter or Document).
 template <class Handler>
