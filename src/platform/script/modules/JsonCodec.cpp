@@ -4,32 +4,93 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+#include <system_error>
+
 namespace engine::script::modules::json {
 
 namespace {
 
-// Iterative parsing keeps the C stack flat however deep the input nests; the text must be valid UTF-8;
-// numbers are converted exactly so that encode and decode round-trip every double.
+// Iterative parsing keeps the C stack flat however deep the input nests, and the text must be valid
+// UTF-8. Numbers reach the handler as their text and are converted by ExactNumber: the reader's own
+// full-precision conversion returns wrong values near the smallest doubles, and its fast one can be a
+// unit off, which would break the round trip of encoded doubles.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-                                 rapidjson::kParseFullPrecisionFlag;
+                                 rapidjson::kParseNumbersAsStringsFlag;
 
 std::string ParseMessage(const char* message, size_t offset) {
     return std::string(message) + " (" + std::to_string(offset) + ")";
 }
 
-// A reader handler that forwards to a document and refuses nesting beyond kMaxParseDepth.
+// Whether JSON number text that does not fit a double is too large, rather than too small to be told
+// from zero: the sign of its decimal magnitude decides.
+bool BeyondLargestDouble(std::string_view text) {
+    size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+    long magnitude = 0;
+    bool significant = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        significant = significant || text[i] != '0';
+        magnitude += significant ? 1 : 0;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            if (!significant && text[i] == '0') {
+                --magnitude;
+            }
+            significant = significant || text[i] != '0';
+        }
+    }
+    long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        i += i < text.size() && (text[i] == '-' || text[i] == '+') ? 1 : 0;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 100000000L);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    return magnitude + exponent > 0;
+}
+
+// Forwards reader events to a document, refusing nesting beyond kMaxParseDepth and converting number
+// text exactly: integers that fit stay 64-bit integers, everything else becomes the nearest double
+// (zero below the smallest one); a number beyond the largest double is refused.
 template <class Target>
-class DepthLimited : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthLimited<Target>> {
+class ParseEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ParseEvents<Target>> {
 public:
-    explicit DepthLimited(Target& target) : _target(target) {}
+    enum class Failure { None, TooDeep, NumberTooBig };
+
+    explicit ParseEvents(Target& target) : _target(target) {}
 
     bool Null() { return _target.Null(); }
     bool Bool(bool value) { return _target.Bool(value); }
-    bool Int(int value) { return _target.Int(value); }
-    bool Uint(unsigned value) { return _target.Uint(value); }
-    bool Int64(int64_t value) { return _target.Int64(value); }
-    bool Uint64(uint64_t value) { return _target.Uint64(value); }
-    bool Double(double value) { return _target.Double(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view number(text, length);
+        if (number.find_first_of(".eE") == std::string_view::npos) {
+            int64_t integer = 0;
+            const auto [end, error] = std::from_chars(text, text + length, integer);
+            if (error == std::errc() && end == text + length) {
+                return _target.Int64(integer);
+            }
+        }
+        double real = 0.0;
+        const auto [end, error] = std::from_chars(text, text + length, real);
+        if (error == std::errc::result_out_of_range) {
+            if (BeyondLargestDouble(number)) {
+                _failure = Failure::NumberTooBig;
+                return false;
+            }
+            real = number.front() == '-' ? -0.0 : 0.0;
+        } else if (error != std::errc() || end != text + length) {
+            _failure = Failure::NumberTooBig;
+            return false;
+        }
+        return _target.Double(real);
+    }
     bool String(const char* text, rapidjson::SizeType length, bool copy) {
         return _target.String(text, length, copy);
     }
@@ -47,12 +108,12 @@ public:
         return _target.EndArray(elements);
     }
 
-    bool TooDeep() const { return _tooDeep; }
+    Failure GetFailure() const { return _failure; }
 
 private:
     bool Enter() {
         if (_depth >= kMaxParseDepth) {
-            _tooDeep = true;
+            _failure = Failure::TooDeep;
             return false;
         }
         ++_depth;
@@ -61,24 +122,43 @@ private:
 
     Target& _target;
     int _depth = 0;
-    bool _tooDeep = false;
+    Failure _failure = Failure::None;
 };
-
-// The message for a failed parse. `trailing` marks input that parsed but has bytes after a NUL.
-template <class Reader>
-std::string FailureMessage(const Reader& reader, bool tooDeep, bool stackFull) {
-    const size_t offset = reader.GetErrorOffset();
-    if (tooDeep) {
-        return ParseMessage("nesting deeper than 1000 levels", offset);
-    }
-    if (stackFull) {
-        return ParseMessage("nesting too deep for the script stack", offset);
-    }
-    return ParseMessage(rapidjson::GetParseError_En(reader.GetParseErrorCode()), offset);
-}
 
 // The reader stops at a NUL byte as if the text ended there; bytes after it are not JSON.
 constexpr const char* kTrailingAfterNul = "The document root must not be followed by other values.";
+
+// Parses `size` bytes of text from `stream` into `document`. Returns "" or "message (offset)".
+template <unsigned kFlags, class Stream>
+std::string Parse(Stream& stream, size_t size, rapidjson::Document& document) {
+    rapidjson::Reader reader;
+    rapidjson::ParseResult result;
+    using Events = ParseEvents<rapidjson::Document>;
+    auto failure = Events::Failure::None;
+    auto generate = [&](rapidjson::Document& target) {
+        Events events(target);
+        result = reader.Parse<kFlags>(stream, events);
+        failure = events.GetFailure();
+        return !result.IsError();
+    };
+    document.Populate(generate);
+    if (result.IsError()) {
+        const size_t offset = reader.GetErrorOffset();
+        switch (failure) {
+            case Events::Failure::TooDeep:
+                return ParseMessage("nesting deeper than 1000 levels", offset);
+            case Events::Failure::NumberTooBig:
+                return ParseMessage(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig), offset);
+            case Events::Failure::None:
+                break;
+        }
+        return ParseMessage(rapidjson::GetParseError_En(reader.GetParseErrorCode()), offset);
+    }
+    if (stream.Tell() != size) {
+        return ParseMessage(kTrailingAfterNul, stream.Tell());
+    }
+    return {};
+}
 
 void PushValue(lua_State* L, const rapidjson::Value& value, Marks marks, int depth) {
     switch (value.GetType()) {
@@ -167,25 +247,18 @@ EncodeOptions CheckEncodeOptions(lua_State* L, int index) {
 int DecodeToLua(lua_State* L, const char* text, size_t size, Marks marks) {
     // Parsing into a DOM first lets every table be created at its final size, which costs less than
     // growing tables while reading; the copy is parsed in place, so strings are not copied twice.
-    std::string buffer(text, size);
+    //
+    // The in-place stream ends at the first NUL, but the reader's UTF-8 check takes all continuation
+    // bytes a lead byte announces without looking for the end: three more NULs after the terminator keep
+    // a truncated sequence at the very end from reading past the buffer.
+    std::string buffer;
+    buffer.reserve(size + 3);
+    buffer.assign(text, size);
+    buffer.append(3, '\0');
     rapidjson::InsituStringStream stream(buffer.data());
-    rapidjson::Reader reader;
-    bool tooDeep = false;
-    rapidjson::ParseResult result;
-    auto generate = [&](rapidjson::Document& target) {
-        DepthLimited<rapidjson::Document> handler(target);
-        result = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
-        tooDeep = handler.TooDeep();
-        return !result.IsError();
-    };
     rapidjson::Document document;
-    document.Populate(generate);
-    std::string error;
-    if (result.IsError()) {
-        error = FailureMessage(reader, tooDeep, false);
-    } else if (stream.Tell() != size) {
-        error = ParseMessage(kTrailingAfterNul, stream.Tell());
-    } else {
+    const std::string error = Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, size, document);
+    if (error.empty()) {
         PushValue(L, document, marks, 0);
         return 1;
     }
@@ -196,25 +269,12 @@ int DecodeToLua(lua_State* L, const char* text, size_t size, Marks marks) {
 
 std::string ParseDocument(rapidjson::Document& document, const char* text, size_t size) {
     rapidjson::MemoryStream stream(text, size);
-    rapidjson::Reader reader;
-    bool tooDeep = false;
-    rapidjson::ParseResult result;
-    auto generate = [&](rapidjson::Document& target) {
-        DepthLimited<rapidjson::Document> handler(target);
-        result = reader.Parse<kParseFlags>(stream, handler);
-        tooDeep = handler.TooDeep();
-        return !result.IsError();
-    };
     rapidjson::Document parsed;
-    parsed.Populate(generate);
-    if (result.IsError()) {
-        return FailureMessage(reader, tooDeep, false);
+    std::string error = Parse<kParseFlags>(stream, size, parsed);
+    if (error.empty()) {
+        document.Swap(parsed);
     }
-    if (stream.Tell() != size) {
-        return ParseMessage(kTrailingAfterNul, stream.Tell());
-    }
-    document.Swap(parsed);
-    return {};
+    return error;
 }
 
 void PushJsonValue(lua_State* L, const rapidjson::Value& value, Marks marks) {

@@ -51,6 +51,29 @@ TEST_F(RapidjsonModule, DecodesEveryKindOfValue) {
     )lua");
 }
 
+TEST_F(RapidjsonModule, DecodesNumbersExactly) {
+    EXPECT_LUA(lua, R"lua(
+        local cases = {
+            {"0.1", 0.1}, {"-0", 0}, {"9007199254740993", 9007199254740993},
+            {"1.7976931348623157e308", 1.7976931348623157e308},
+            {"123456789012345678901234567890", 1.2345678901234568e29},
+            {"4.9406564584124654e-324", 4.9406564584124654e-324},
+            {"3e-324", 4.9406564584124654e-324},
+            {"2e-324", 0.0}, {"1e-324", 0.0}, {"0.0000001e-320", 0.0}, {"1e-400", 0.0},
+            {"2.2250738585072011e-308", 2.2250738585072011e-308},
+            {"1000e305", 1e308}, {"5E+2", 500.0},
+        }
+        for _, case in ipairs(cases) do
+            eq(json.decode(case[1]), case[2], "decode of " .. case[1])
+        end
+        eq(1 / json.decode("-1e-400"), -math.huge, "underflow keeps its sign")
+        eq(1 / json.decode("-0.0"), -math.huge, "negative zero")
+        local value, message = json.decode("[1000e306]")
+        eq(value, nil, "beyond the largest double")
+        eq(message, "Number too big to be stored in double. (1)", "message")
+    )lua");
+}
+
 TEST_F(RapidjsonModule, RoundTripsValues) {
     EXPECT_LUA(lua, R"lua(
         local documents = {
@@ -167,6 +190,8 @@ TEST_F(RapidjsonModule, ReportsParseErrorsWithTheirOffset) {
             {'"\\ud800"', "The surrogate pair in string is invalid. (1)"},
             {'"\255"', "Invalid encoding in string. (1)"},
             {'"\192\128"', "Invalid encoding in string. (1)"},
+            {'"abc\243', "Invalid encoding in string. (4)"},
+            {'["\240\159', "Invalid encoding in string. (2)"},
             {"1e400", "Number too big to be stored in double. (0)"},
             {"1.", "Miss fraction part in number. (2)"},
             {"[1] x", "The document root must not be followed by other values. (4)"},
