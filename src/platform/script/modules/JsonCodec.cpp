@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -56,13 +57,27 @@ bool BeyondLargestDouble(std::string_view text) {
     return magnitude + exponent > 0;
 }
 
-// Forwards reader events to a document, refusing nesting beyond kMaxParseDepth and converting number
-// text exactly: integers that fit stay 64-bit integers, everything else becomes the nearest double
-// (zero below the smallest one); a number beyond the largest double is refused.
+// Whether decoded text holds a UTF-16 surrogate (bytes ED A0..BF). The reader validates the input
+// bytes, but it turns a \u escape of a lone low surrogate into such bytes, which are not UTF-8.
+bool HasSurrogate(const char* text, size_t length) {
+    const char* end = text + length;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p))) != nullptr;
+         ++p) {
+        if (p + 1 < end && (static_cast<unsigned char>(p[1]) & 0xE0) == 0xA0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Forwards reader events to a document, refusing nesting beyond kMaxParseDepth and strings with a lone
+// surrogate escape, and converting number text exactly: integers that fit stay 64-bit integers,
+// everything else becomes the nearest double (zero below the smallest one); a number beyond the
+// largest double is refused.
 template <class Target>
 class ParseEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ParseEvents<Target>> {
 public:
-    enum class Failure { None, TooDeep, NumberTooBig };
+    enum class Failure { None, TooDeep, NumberTooBig, Surrogate };
 
     explicit ParseEvents(Target& target) : _target(target) {}
 
@@ -92,10 +107,10 @@ public:
         return _target.Double(real);
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy) {
-        return _target.String(text, length, copy);
+        return Valid(text, length) && _target.String(text, length, copy);
     }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) {
-        return _target.Key(text, length, copy);
+        return Valid(text, length) && _target.Key(text, length, copy);
     }
     bool StartObject() { return Enter() && _target.StartObject(); }
     bool EndObject(rapidjson::SizeType members) {
@@ -111,6 +126,13 @@ public:
     Failure GetFailure() const { return _failure; }
 
 private:
+    bool Valid(const char* text, size_t length) {
+        if (HasSurrogate(text, length)) {
+            _failure = Failure::Surrogate;
+            return false;
+        }
+        return true;
+    }
     bool Enter() {
         if (_depth >= kMaxParseDepth) {
             _failure = Failure::TooDeep;
@@ -149,6 +171,9 @@ std::string Parse(Stream& stream, size_t size, rapidjson::Document& document) {
                 return ParseMessage("nesting deeper than 1000 levels", offset);
             case Events::Failure::NumberTooBig:
                 return ParseMessage(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig), offset);
+            case Events::Failure::Surrogate:
+                return ParseMessage(
+                    rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid), offset);
             case Events::Failure::None:
                 break;
         }
