@@ -168,7 +168,8 @@ std::string Parse(Stream& stream, size_t size, rapidjson::Document& document) {
         const size_t offset = reader.GetErrorOffset();
         switch (failure) {
             case Events::Failure::TooDeep:
-                return ParseMessage("nesting deeper than 1000 levels", offset);
+                return ParseMessage(
+                    ("nesting deeper than " + std::to_string(kMaxParseDepth) + " levels").c_str(), offset);
             case Events::Failure::NumberTooBig:
                 return ParseMessage(rapidjson::GetParseError_En(rapidjson::kParseErrorNumberTooBig), offset);
             case Events::Failure::Surrogate:
