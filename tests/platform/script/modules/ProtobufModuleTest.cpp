@@ -365,9 +365,9 @@ TEST_F(ProtobufModule, RefusesUnknownNamesAndWrongValues) {
 
 TEST_F(ProtobufModule, PatternsPackAndUnpackInFieldOrder) {
     EXPECT_LUA(lua, R"lua(
-        local spec = "kestrel.test.Player id name gold online ratio color tags scores weapon exp"
+        local layout = "kestrel.test.Player id name gold online ratio color tags scores weapon exp"
         local weapon = pb.encode("kestrel.test.Item", {id = 4, name = "bow"})
-        local bytes = pb.pack(spec, 5, "Nia", math.mininteger, true, 0.25, 1, {"a", "b"}, {3, -4}, weapon, -1)
+        local bytes = pb.pack(layout, 5, "Nia", math.mininteger, true, 0.25, 1, {"a", "b"}, {3, -4}, weapon, -1)
         local t = assert(pb.decode("kestrel.test.Player", bytes))
         eq(t.id, 5, "id"); eq(t.name, "Nia", "name"); eq(t.gold, math.mininteger, "int64")
         eq(t.online, true, "bool"); eq(t.ratio, 0.25, "real"); eq(t.color, "GREEN", "enum by number")
@@ -375,7 +375,7 @@ TEST_F(ProtobufModule, PatternsPackAndUnpackInFieldOrder) {
         assert(util.deep_equal(t.scores, {3, -4}), "repeated ints")
         eq(t.weapon.name, "bow", "message from bytes"); eq(t.exp, -1, "uint64 max")
 
-        local id, name, gold, online, ratio, color, tags, scores, w, exp = pb.unpack(spec, bytes)
+        local id, name, gold, online, ratio, color, tags, scores, w, exp = pb.unpack(layout, bytes)
         eq(id, 5, "unpack id"); eq(name, "Nia", "unpack name"); eq(gold, math.mininteger, "unpack gold")
         eq(online, true, "unpack bool"); eq(ratio, 0.25, "unpack real"); eq(color, 1, "unpack enum number")
         assert(util.deep_equal(tags, {"a", "b"}), "unpack repeated")
@@ -383,7 +383,7 @@ TEST_F(ProtobufModule, PatternsPackAndUnpackInFieldOrder) {
         eq(w, weapon, "unpack message bytes"); eq(exp, -1, "unpack uint64")
 
         -- nil leaves a field unset; unpack gives defaults for unset fields
-        local partial = pb.pack(spec, nil, "x")
+        local partial = pb.pack(layout, nil, "x")
         eq(pb.decode("kestrel.test.Player", partial).id, nil, "nil field unset")
         local d = {pb.unpack("kestrel.test.Player id title color", partial)}
         eq(d[1], 0, "int default"); eq(d[2], "novice", "string default"); eq(d[3], 1, "enum default")

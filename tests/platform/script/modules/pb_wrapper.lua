@@ -155,11 +155,11 @@ local slots = {
 }
 local patterns = {}
 
-local function pattern(spec)
-    local p = patterns[spec]
+local function pattern(layout)
+    local p = patterns[layout]
     if p then return p end
     local words = {}
-    for word in spec:gmatch("%S+") do words[#words + 1] = word end
+    for word in layout:gmatch("%S+") do words[#words + 1] = word end
     local message = table.remove(words, 1)
     local fields, format = {}, {}
     for _, key in ipairs(words) do
@@ -178,17 +178,17 @@ local function pattern(spec)
     c._add_pattern(collector, cobj)
     local f = table.concat(format)
     p = {cobj = cobj, format = f, size = c._pattern_size(f)}
-    patterns[spec] = p
+    patterns[layout] = p
     return p
 end
 
-function M.pack(spec, ...)
-    local p = pattern(spec)
+function M.pack(layout, ...)
+    local p = pattern(layout)
     return c._pattern_pack(p.cobj, p.format, p.size, ...)
 end
 
-function M.unpack(spec, data, length)
-    local p = pattern(spec)
+function M.unpack(layout, data, length)
+    local p = pattern(layout)
     return c._pattern_unpack(p.cobj, p.format, p.size, data, length)
 end
 
