@@ -45,10 +45,19 @@ public:
     int index;
 };
 
+// A per-thread address: identifies the calling thread more cheaply than std::this_thread::get_id().
+inline thread_local char t_threadMarker = 0;
+inline const void* CurrentThreadMarker() {
+    return &t_threadMarker;
+}
+
 // The part of a Lua state that registry handles need, shared so that handles can outlive the state.
 struct EnvCore {
-    lua_State* L = nullptr;  // null once the state is closed
-    std::thread::id mainThread;
+    lua_State* L = nullptr;            // null once the state is closed
+    const void* mainThread = nullptr;  // CurrentThreadMarker() of the thread that made the state
+    // Protected calls the bridge has made and not finished. At 0 no Lua code runs, so the frame in use is
+    // the state's base frame, where the traceback handler waits at index 1.
+    int callDepth = 0;
     std::mutex mutex;
     std::vector<int> pending;  // references dropped off the main thread, released by the next Tick
 };
@@ -163,10 +172,11 @@ inline EnvState& StateOf(lua_State* L) {
 
 // The box at `idx`, or null when the value there is not a bound object of this state.
 inline Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) < sizeof(Box)) {
+    // lua_touserdata also answers light userdata, whose length is 0.
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    if (b == nullptr || lua_rawlen(L, idx) < sizeof(Box)) {
         return nullptr;
     }
-    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
     return b->magic == kBoxMagic ? b : nullptr;
 }
 

@@ -13,7 +13,7 @@ namespace detail {
 lua_CFunction CallbackCollector();
 }  // namespace detail
 
-namespace {
+namespace detail {
 
 // The message handler of every protected call from C++: the message followed by Lua's traceback.
 int Traceback(lua_State* L) {
@@ -28,6 +28,10 @@ int Traceback(lua_State* L) {
     luaL_traceback(L, L, msg, 1);
     return 1;
 }
+
+}  // namespace detail
+
+namespace {
 
 int Panic(lua_State* L) {
     const char* msg = lua_tostring(L, -1);
@@ -128,27 +132,29 @@ void LuaRef::Reset() noexcept {
     _ref = LUA_NOREF;
 }
 
-lua_State* LuaRef::State() const {
+void LuaRef::ThrowUnusable() const {
     if (!_core) {
         throw ScriptError("use of an empty Lua handle");
     }
     if (_core->L == nullptr) {
         throw LuaError("the Lua state is closed", "");
     }
-    if (std::this_thread::get_id() != _core->mainThread) {
-        throw std::logic_error("Lua used off the main thread");
-    }
-    return _core->L;
+    throw std::logic_error("Lua used off the main thread");
 }
 
 namespace detail {
 
-int PushMessageHandler(lua_State* L) {
-    if (lua_gettop(L) >= 1 && lua_tocfunction(L, 1) == &Traceback) {
+int PushNestedMessageHandler(lua_State* L) {
+    if (lua_tocfunction(L, 1) == &Traceback) {
         return 1;
     }
     lua_pushcfunction(L, &Traceback);
     return lua_gettop(L);
+}
+
+void ThrowCallError(lua_State* L, int handler) {
+    // The error object replaced the function and its arguments; below it is the caller's stack.
+    throw PopError(L, handler == 1 ? lua_gettop(L) - 1 : handler - 1);
 }
 
 LuaError PopError(lua_State* L, int top) {
@@ -187,7 +193,7 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
         throw std::bad_alloc();
     }
     _state->core->L = _L;
-    _state->core->mainThread = std::this_thread::get_id();
+    _state->core->mainThread = detail::CurrentThreadMarker();
     *static_cast<detail::EnvState**>(lua_getextraspace(_L)) = _state.get();
     lua_atpanic(_L, &Panic);
     lua_setwarnf(_L, &Warn, &t_warn);
@@ -209,7 +215,7 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
     _state->delegateMeta = luaL_ref(_L, LUA_REGISTRYINDEX);
 
     // The message handler stays at the bottom of the stack, so calls from the frame loop need not push it.
-    lua_pushcfunction(_L, &Traceback);
+    lua_pushcfunction(_L, &detail::Traceback);
 }
 
 LuaEnv::~LuaEnv() {
@@ -219,6 +225,13 @@ LuaEnv::~LuaEnv() {
         _state->core->pending.clear();
     }
     lua_close(_L);
+}
+
+int LuaEnv::ProtectedCall(int nargs, int nresults, int handler) {
+    ++_state->core->callDepth;
+    const int status = lua_pcall(_L, nargs, nresults, handler);
+    --_state->core->callDepth;
+    return status;
 }
 
 void LuaEnv::LoadChunk(std::string_view code, std::string_view chunkName, const LuaRef& environment) {
@@ -242,14 +255,14 @@ void LuaEnv::LoadChunk(std::string_view code, std::string_view chunkName, const 
 std::vector<LuaRef> LuaEnv::DoString(std::string_view code, std::string_view chunkName,
                                      const LuaRef& environment) {
     const int top = lua_gettop(_L);
-    const int handler = detail::PushMessageHandler(_L);
+    const int handler = detail::PushMessageHandler(_L, *_state->core);
     try {
         LoadChunk(code, chunkName, environment);
     } catch (...) {
         lua_settop(_L, top);
         throw;
     }
-    if (lua_pcall(_L, 0, LUA_MULTRET, handler) != LUA_OK) {
+    if (ProtectedCall(0, LUA_MULTRET, handler) != LUA_OK) {
         throw detail::PopError(_L, top);
     }
     const int first = handler == top + 1 ? top + 2 : top + 1;
@@ -379,11 +392,11 @@ void LuaEnv::AddBuiltinModule(std::string_view name, lua_CFunction opener) {
 
 LuaRef LuaEnv::GetField(const LuaRef& table, std::string_view name, int requiredType) {
     const int top = lua_gettop(_L);
-    const int handler = detail::PushMessageHandler(_L);
+    const int handler = detail::PushMessageHandler(_L, *_state->core);
     lua_pushcfunction(_L, &GetFieldBody);
     table.Push(_L);
     lua_pushlstring(_L, name.data(), name.size());
-    if (lua_pcall(_L, 2, 1, handler) != LUA_OK) {
+    if (ProtectedCall(2, 1, handler) != LUA_OK) {
         throw detail::PopError(_L, top);
     }
     if (lua_isnil(_L, -1) || (requiredType != LUA_TNONE && lua_type(_L, -1) != requiredType)) {

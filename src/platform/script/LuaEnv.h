@@ -87,6 +87,7 @@ private:
     static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     static int Searcher(lua_State* L);
     int RunLoader(lua_State* L, std::string_view name);
+    int ProtectedCall(int nargs, int nresults, int handler);
     void LoadChunk(std::string_view code, std::string_view chunkName, const LuaRef& environment);
 
     lua_State* _L = nullptr;

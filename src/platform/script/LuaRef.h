@@ -8,6 +8,7 @@
 // Stack.h; include LuaEnv.h to use them.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -61,7 +62,12 @@ public:
 
     // The state's main lua_State; throws LuaError when the state is closed and std::logic_error off the
     // main thread (script code runs on the main thread only).
-    lua_State* State() const;
+    lua_State* State() const {
+        if (_core && _core->L != nullptr && _core->mainThread == detail::CurrentThreadMarker()) {
+            return _core->L;
+        }
+        ThrowUnusable();
+    }
 
     // The value converted to T (throws ScriptError when it is not one).
     template <class T>
@@ -74,12 +80,13 @@ public:
     // Calls the value with `args`; R is void, a single result type or LuaRef. A Lua error becomes a
     // LuaError carrying the traceback.
     template <class R = void, class... A>
-    R Call(A&&... args) const;
+    [[gnu::always_inline]] inline R Call(A&&... args) const;
 
     // The same value, by registry slot (tests of the release path).
     int RegistrySlot() const { return _ref; }
 
 private:
+    [[noreturn]] void ThrowUnusable() const;
     LuaRef(std::shared_ptr<detail::EnvCore> core, int ref) : _core(std::move(core)), _ref(ref) {}
 
     std::shared_ptr<detail::EnvCore> _core;
@@ -105,9 +112,22 @@ private:
 
 namespace detail {
 
-// Pushes the traceback message handler unless it already sits at index 1 of the current frame; returns
-// its index.
-int PushMessageHandler(lua_State* L);
+// The message handler of protected calls from C++: the message and Lua's traceback.
+int Traceback(lua_State* L);
+// Pushes the traceback message handler unless it already sits at index 1 of the current frame; returns its
+// index. The state keeps the handler at index 1 of its base frame (code using the raw C API on the state
+// must leave it there), so calls made while no Lua code runs (the frame loop's) need not look. Index 1 is
+// always an acceptable index, so no stack size check is needed.
+int PushNestedMessageHandler(lua_State* L);
+inline int PushMessageHandler(lua_State* L, const EnvCore& core) {
+    if (core.callDepth == 0) {
+        assert(lua_tocfunction(L, 1) == &Traceback && "the message handler at index 1 was removed");
+        return 1;
+    }
+    return PushNestedMessageHandler(L);
+}
+// Throws the LuaError of a failed call whose handler is at `handler`.
+[[noreturn, gnu::cold]] void ThrowCallError(lua_State* L, int handler);
 // Builds the LuaError of a failed protected call whose error object is on top, then restores `top`.
 LuaError PopError(lua_State* L, int top);
 

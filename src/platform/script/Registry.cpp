@@ -99,8 +99,9 @@ int NewIndexObject(lua_State* L) {
 }
 
 int GcBox(lua_State* L) {
-    Box* b = ToBox(L, 1);
-    if (b == nullptr) {
+    // Only boxes carry this metamethod (their metatables are hidden from scripts).
+    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
+    if (b == nullptr || b->magic != kBoxMagic) {
         return 0;
     }
     b->magic = 0;
@@ -304,7 +305,7 @@ void ReleaseRef(const std::shared_ptr<EnvCore>& core, int ref) noexcept {
     if (ref < 0 || !core) {
         return;
     }
-    if (std::this_thread::get_id() == core->mainThread) {
+    if (CurrentThreadMarker() == core->mainThread) {
         if (core->L != nullptr) {
             luaL_unref(core->L, LUA_REGISTRYINDEX, ref);
         }

@@ -167,7 +167,8 @@ void PushSharedObject(lua_State* L, std::shared_ptr<T> p) {
     using U = std::remove_const_t<T>;
     const void* key = IdentityOf(p.get());
     const ClassInfo* st = StateOf(L).ById(TypeId<U>());
-    if (st != nullptr && PushCached(L, key, st)) {
+    // A box holds its object, so an object this pointer alone owns (a new one) has no box to look up.
+    if (st != nullptr && p.use_count() > 1 && PushCached(L, key, st)) {
         return;
     }
     void* ptr = nullptr;
@@ -719,24 +720,38 @@ void LuaRef::Set(const K& key, V&& value) const {
 }
 
 template <class R, class... A>
-R LuaRef::Call(A&&... args) const {
-    lua_State* L = State();
-    const int top = lua_gettop(L);
-    const int handler = detail::PushMessageHandler(L);
+inline R LuaRef::Call(A&&... args) const {
+    // The per-frame entry calls go through here: no call into Lua beyond lua_rawgeti and lua_pcall when no
+    // Lua code runs, no arguments are passed and nothing is returned.
+    detail::EnvCore* core = _core.get();
+    if (core == nullptr || core->L == nullptr || core->mainThread != detail::CurrentThreadMarker()) {
+        ThrowUnusable();
+    }
+    lua_State* L = core->L;
+    const int handler = detail::PushMessageHandler(L, *core);
     lua_rawgeti(L, LUA_REGISTRYINDEX, _ref);
-    try {
-        (script::Push(L, std::forward<A>(args)), ...);
-    } catch (...) {
-        lua_settop(L, top);
-        throw;
+    if constexpr (sizeof...(A) > 0) {
+        const int function = lua_gettop(L);
+        try {
+            (script::Push(L, std::forward<A>(args)), ...);
+        } catch (...) {
+            lua_settop(L, handler == 1 ? function - 1 : handler - 1);
+            throw;
+        }
     }
     constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-    if (lua_pcall(L, static_cast<int>(sizeof...(A)), nresults, handler) != LUA_OK) {
-        throw detail::PopError(L, top);
+    ++core->callDepth;
+    const int status = lua_pcall(L, static_cast<int>(sizeof...(A)), nresults, handler);
+    --core->callDepth;
+    if (status != LUA_OK) {
+        detail::ThrowCallError(L, handler);
     }
     if constexpr (std::is_void_v<R>) {
-        lua_settop(L, top);
+        if (handler != 1) {
+            lua_settop(L, handler - 1);
+        }
     } else {
+        const int top = handler == 1 ? lua_gettop(L) - 1 : handler - 1;
         try {
             R r = Stack<R>::Check(L, -1);
             lua_settop(L, top);
