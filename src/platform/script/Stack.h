@@ -328,7 +328,8 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         }
         return static_cast<T>(v);
     }
-    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+    // Overloads tell integers from floats by Lua's number subtype; a single function takes 3.0 as 3.
+    static bool Is(lua_State* L, int idx) { return lua_isinteger(L, idx) != 0; }
 };
 
 template <class T>
@@ -351,7 +352,7 @@ struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
     using U = std::underlying_type_t<T>;
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(static_cast<U>(v))); }
     static T Check(lua_State* L, int idx) { return static_cast<T>(Stack<U>::Check(L, idx)); }
-    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+    static bool Is(lua_State* L, int idx) { return lua_isinteger(L, idx) != 0; }
 };
 
 // ---- strings and bytes ----
