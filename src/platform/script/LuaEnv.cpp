@@ -45,21 +45,26 @@ struct WarnState {
     bool on = true;
 };
 
-void Warn(void* ud, const char* msg, int tocont) {
+// Called by Lua itself, so nothing may be thrown out of it.
+void Warn(void* ud, const char* msg, int tocont) noexcept {
     auto* w = static_cast<WarnState*>(ud);
-    if (w->pending.empty() && !tocont && msg[0] == '@') {
-        if (std::strcmp(msg, "@on") == 0) {
-            w->on = true;
-        } else if (std::strcmp(msg, "@off") == 0) {
-            w->on = false;
+    try {
+        if (w->pending.empty() && !tocont && msg[0] == '@') {
+            if (std::strcmp(msg, "@on") == 0) {
+                w->on = true;
+            } else if (std::strcmp(msg, "@off") == 0) {
+                w->on = false;
+            }
+            return;
         }
-        return;
-    }
-    w->pending += msg;
-    if (!tocont) {
-        if (w->on) {
-            Debug::LogWarning("Lua warning: " + w->pending);
+        w->pending += msg;
+        if (!tocont) {
+            if (w->on) {
+                Debug::LogWarning("Lua warning: " + w->pending);
+            }
+            w->pending.clear();
         }
+    } catch (...) {
         w->pending.clear();
     }
 }
