@@ -248,6 +248,8 @@ TEST_F(BindingTest, DerivedObjectsAnswerBaseMembersAndPassAsBases) {
         q.side = 5
         return q.name .. " " .. q:Kind() .. " " .. q.scale .. " " .. q.side .. " " .. Test.KindOf(q))"),
               "square square 3.0 5.0 square");
+    // nil is the null pointer both ways.
+    EXPECT_EQ(Eval<std::string>("return Test.KindOf(nil) .. ' ' .. tostring(Test.Same(nil))"), "none nil");
     // An object created in C++ as its base type still reaches scripts as what it is.
     auto square = std::make_shared<Square>();
     env.Globals().Set("fromCpp", std::static_pointer_cast<Shape>(square));
