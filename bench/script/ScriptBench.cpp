@@ -113,6 +113,23 @@ int RawMakeThing(lua_State* L) {
     return 1;
 }
 
+// The same with what the bridge adds on purpose: one userdata per object, through a weak-valued table
+// (upvalue 1) from the object's address to its userdata.
+int RawMakeThingCached(lua_State* L) {
+    auto* thing = new Thing();
+    lua_pushvalue(L, lua_upvalueindex(1));
+    if (lua_rawgetp(L, -1, thing) == LUA_TUSERDATA) {
+        return 1;
+    }
+    lua_pop(L, 1);
+    auto** slot = static_cast<Thing**>(lua_newuserdatauv(L, sizeof(Thing*), 0));
+    *slot = thing;
+    luaL_setmetatable(L, "RawThing");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, thing);
+    return 1;
+}
+
 int RawMakePair(lua_State* L) {
     auto* p = static_cast<Pair*>(lua_newuserdatauv(L, sizeof(Pair), 0));
     *p = Pair{luaL_checknumber(L, 1), luaL_checknumber(L, 2)};
@@ -153,6 +170,13 @@ struct Fixture {
         lua_setfield(L, -2, "__gc");
         lua_pop(L, 1);
         lua_register(L, "RawMakeThing", &RawMakeThing);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushcclosure(L, &RawMakeThingCached, 1);
+        lua_setglobal(L, "RawMakeThingCached");
         luaL_newmetatable(L, "RawPair");
         lua_pop(L, 1);
         lua_register(L, "RawMakePair", &RawMakePair);
@@ -236,6 +260,9 @@ void Bridge_FieldReadWrite(benchmark::State& s) {
 void Raw_ObjectReturn(benchmark::State& s) {
     RunLua(s, "local n = ... local make = RawMakeThing for i = 1, n do local t = make() end");
 }
+void RawCache_ObjectReturn(benchmark::State& s) {
+    RunLua(s, "local n = ... local make = RawMakeThingCached for i = 1, n do local t = make() end");
+}
 void Bridge_ObjectReturn(benchmark::State& s) {
     RunLua(s, "local n = ... local make = Bench.MakeThing for i = 1, n do local t = make() end");
 }
@@ -280,12 +307,13 @@ void Bridge_CallIntoLua(benchmark::State& state) {
 // Every pair, raw first. KESTREL_BENCH_ITERATIONS fixes the iteration count (count-instructions.sh).
 void RegisterAll() {
     const std::pair<const char*, void (*)(benchmark::State&)> all[] = {
-        {"Raw_FreeFunction", &Raw_FreeFunction},     {"Bridge_FreeFunction", &Bridge_FreeFunction},
-        {"Raw_MemberCall", &Raw_MemberCall},         {"Bridge_MemberCall", &Bridge_MemberCall},
-        {"Raw_FieldReadWrite", &Raw_FieldReadWrite}, {"Bridge_FieldReadWrite", &Bridge_FieldReadWrite},
-        {"Raw_ObjectReturn", &Raw_ObjectReturn},     {"Bridge_ObjectReturn", &Bridge_ObjectReturn},
-        {"Raw_ValueReturn", &Raw_ValueReturn},       {"Bridge_ValueReturn", &Bridge_ValueReturn},
-        {"Raw_CallIntoLua", &Raw_CallIntoLua},       {"Bridge_CallIntoLua", &Bridge_CallIntoLua},
+        {"Raw_FreeFunction", &Raw_FreeFunction},       {"Bridge_FreeFunction", &Bridge_FreeFunction},
+        {"Raw_MemberCall", &Raw_MemberCall},           {"Bridge_MemberCall", &Bridge_MemberCall},
+        {"Raw_FieldReadWrite", &Raw_FieldReadWrite},   {"Bridge_FieldReadWrite", &Bridge_FieldReadWrite},
+        {"Raw_ObjectReturn", &Raw_ObjectReturn},       {"RawCache_ObjectReturn", &RawCache_ObjectReturn},
+        {"Bridge_ObjectReturn", &Bridge_ObjectReturn}, {"Raw_ValueReturn", &Raw_ValueReturn},
+        {"Bridge_ValueReturn", &Bridge_ValueReturn},   {"Raw_CallIntoLua", &Raw_CallIntoLua},
+        {"Bridge_CallIntoLua", &Bridge_CallIntoLua},
     };
     const char* fixed = std::getenv("KESTREL_BENCH_ITERATIONS");
     for (const auto& [name, fn] : all) {
@@ -326,6 +354,14 @@ public:
                 std::printf("%-16s %10.2f %10.2f %8.3f %6s\n", name, raw->second, bridge->second,
                             bridge->second / raw->second, goal);
             }
+        }
+        // Returning a new object against a raw binding that keeps the same one-userdata-per-object table:
+        // the part of the cost that is the bridge's own.
+        auto cached = _ns.find("RawCache_ObjectReturn");
+        auto bridge = _ns.find("Bridge_ObjectReturn");
+        if (cached != _ns.end() && bridge != _ns.end()) {
+            std::printf("%-16s %10.2f %10.2f %8.3f %6s  (raw with the same weak-valued identity table)\n",
+                        "ObjectReturn", cached->second, bridge->second, bridge->second / cached->second, "-");
         }
     }
 
