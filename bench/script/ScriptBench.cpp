@@ -273,7 +273,7 @@ void Bridge_ValueReturn(benchmark::State& s) {
     RunLua(s, "local n = ... local make = Bench.MakePair for i = 1, n do local p = make(i, 2) end");
 }
 
-void Raw_CallIntoLua(benchmark::State& state) {
+void Raw_CallFromCpp(benchmark::State& state) {
     Fixture& f = F();
     lua_State* L = f.env.State();
     f.frameFunction.Push(L);
@@ -290,7 +290,7 @@ void Raw_CallIntoLua(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(ops));
 }
 
-void Bridge_CallIntoLua(benchmark::State& state) {
+void Bridge_CallFromCpp(benchmark::State& state) {
     Fixture& f = F();
     engine::script::LuaFunction<void()> frame(f.frameFunction.Copy());
     const std::size_t cpp0 = g_cppAllocations.load();
@@ -312,8 +312,8 @@ void RegisterAll() {
         {"Raw_FieldReadWrite", &Raw_FieldReadWrite},   {"Bridge_FieldReadWrite", &Bridge_FieldReadWrite},
         {"Raw_ObjectReturn", &Raw_ObjectReturn},       {"RawCache_ObjectReturn", &RawCache_ObjectReturn},
         {"Bridge_ObjectReturn", &Bridge_ObjectReturn}, {"Raw_ValueReturn", &Raw_ValueReturn},
-        {"Bridge_ValueReturn", &Bridge_ValueReturn},   {"Raw_CallIntoLua", &Raw_CallIntoLua},
-        {"Bridge_CallIntoLua", &Bridge_CallIntoLua},
+        {"Bridge_ValueReturn", &Bridge_ValueReturn},   {"Raw_CallFromCpp", &Raw_CallFromCpp},
+        {"Bridge_CallFromCpp", &Bridge_CallFromCpp},
     };
     const char* fixed = std::getenv("KESTREL_BENCH_ITERATIONS");
     for (const auto& [name, fn] : all) {
@@ -344,7 +344,7 @@ public:
         ConsoleReporter::Finalize();
         const std::pair<const char*, const char*> goals[] = {
             {"FreeFunction", "1.10"}, {"MemberCall", "1.20"}, {"FieldReadWrite", "1.50"},
-            {"ObjectReturn", "1.20"}, {"ValueReturn", "-"},   {"CallIntoLua", "1.05"},
+            {"ObjectReturn", "1.20"}, {"ValueReturn", "-"},   {"CallFromCpp", "1.05"},
         };
         std::printf("\n%-16s %10s %10s %8s %6s\n", "operation", "raw ns/op", "bridge ns", "ratio", "goal");
         for (const auto& [name, goal] : goals) {

@@ -7,9 +7,9 @@ iters=20
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 printf '%-16s %12s %12s %8s\n' operation raw bridge ratio
-for name in FreeFunction MemberCall FieldReadWrite ObjectReturn ValueReturn CallIntoLua; do
+for name in FreeFunction MemberCall FieldReadWrite ObjectReturn ValueReturn CallFromCpp; do
     case "$name" in
-        CallIntoLua) raw_fn='*MeasuredRawCalls*'; bridge_fn='*MeasuredBridgeCalls*' ;;
+        CallFromCpp) raw_fn='*MeasuredRawCalls*'; bridge_fn='*MeasuredBridgeCalls*' ;;
         *) raw_fn='*MeasuredLuaLoop*'; bridge_fn='*MeasuredLuaLoop*' ;;
     esac
     declare -A per=()

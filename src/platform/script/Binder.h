@@ -256,7 +256,7 @@ struct StaticPropertyImpl final : PropertyBase {
     S set;
 };
 
-struct ClassSpec {
+struct ClassDecl {
     std::string name;
     int typeId = -1;
     std::type_index type{typeid(void)};
@@ -270,9 +270,9 @@ struct ClassSpec {
 
 enum class Place { Members, Statics, Meta };
 
-// Creates the class named in `spec` (its metatables, member tables and class table at the global path of
+// Creates the class named in `decl` (its metatables, member tables and class table at the global path of
 // its name), or returns it when it exists already for the same C++ type.
-ClassInfo* DeclareClass(lua_State* L, const ClassSpec& spec);
+ClassInfo* DeclareClass(lua_State* L, const ClassDecl& decl);
 // Adds a function; a second function of the same name in the same place makes an overload set.
 void AddFunction(lua_State* L, ClassInfo* cls, Place place, const std::string& name,
                  std::unique_ptr<CallableBase> callable, lua_CFunction entry);
@@ -352,26 +352,26 @@ class ClassBuilder : public StaticMembers<ClassBuilder<T, Base>> {
 
 public:
     ClassBuilder(LuaEnv& env, const std::string& name) : Statics(env.State(), nullptr) {
-        detail::ClassSpec spec;
-        spec.name = name;
-        spec.typeId = detail::TypeId<T>();
-        spec.type = typeid(T);
+        detail::ClassDecl decl;
+        decl.name = name;
+        decl.typeId = detail::TypeId<T>();
+        decl.type = typeid(T);
         if constexpr (!std::is_void_v<Base>) {
             static_assert(std::is_base_of_v<Base, T>, "Base must be a base class of T");
-            spec.parent = detail::StateOf(this->_L).ById(detail::TypeId<Base>());
-            if (spec.parent == nullptr) {
+            decl.parent = detail::StateOf(this->_L).ById(detail::TypeId<Base>());
+            if (decl.parent == nullptr) {
                 throw std::logic_error("script class " + name + ": its base class is not registered");
             }
-            spec.toParent = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
+            decl.toParent = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
         }
         if constexpr (std::is_base_of_v<Object, T>) {
-            spec.isEngineObject = true;
-            spec.fromObject = [](Object* o) -> void* { return dynamic_cast<T*>(o); };
+            decl.isEngineObject = true;
+            decl.fromObject = [](Object* o) -> void* { return dynamic_cast<T*>(o); };
         }
         if constexpr (!std::is_trivially_destructible_v<T>) {
-            spec.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
+            decl.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
         }
-        this->_cls = detail::DeclareClass(this->_L, spec);
+        this->_cls = detail::DeclareClass(this->_L, decl);
     }
 
     // A method: obj:Name(...).

@@ -490,43 +490,43 @@ void PushGlobalPath(lua_State* L, std::string_view path) {
     }
 }
 
-ClassInfo* DeclareClass(lua_State* L, const ClassSpec& spec) {
+ClassInfo* DeclareClass(lua_State* L, const ClassDecl& decl) {
     EnvState& s = StateOf(L);
     KESTREL_STACK_CHECK(L, 0);
-    auto existing = s.byName.find(spec.name);
+    auto existing = s.byName.find(decl.name);
     if (existing != s.byName.end()) {
         ClassInfo* c = existing->second;
-        if (c->type != spec.type || c->isStatic != spec.isStatic) {
-            throw std::logic_error("script class " + spec.name + " is registered twice for different types");
+        if (c->type != decl.type || c->isStatic != decl.isStatic) {
+            throw std::logic_error("script class " + decl.name + " is registered twice for different types");
         }
         return c;
     }
-    if (spec.typeId >= 0 && s.ById(spec.typeId) != nullptr) {
-        throw std::logic_error("script class " + spec.name + ": its C++ type is registered already as " +
-                               s.ById(spec.typeId)->name);
+    if (decl.typeId >= 0 && s.ById(decl.typeId) != nullptr) {
+        throw std::logic_error("script class " + decl.name + ": its C++ type is registered already as " +
+                               s.ById(decl.typeId)->name);
     }
     ClassInfo& c = s.classes.emplace_back();
-    c.name = spec.name;
-    c.parent = spec.parent;
-    c.type = spec.type;
-    c.isStatic = spec.isStatic;
-    c.isEngineObject = spec.isEngineObject;
-    c.toParent = spec.toParent;
-    c.fromObject = spec.fromObject;
-    c.destroyValue = spec.destroyValue;
+    c.name = decl.name;
+    c.parent = decl.parent;
+    c.type = decl.type;
+    c.isStatic = decl.isStatic;
+    c.isEngineObject = decl.isEngineObject;
+    c.toParent = decl.toParent;
+    c.fromObject = decl.fromObject;
+    c.destroyValue = decl.destroyValue;
 
-    c.members = NewChainedTable(L, spec.parent != nullptr ? spec.parent->members : LUA_NOREF);
-    c.setters = NewChainedTable(L, spec.parent != nullptr ? spec.parent->setters : LUA_NOREF);
+    c.members = NewChainedTable(L, decl.parent != nullptr ? decl.parent->members : LUA_NOREF);
+    c.setters = NewChainedTable(L, decl.parent != nullptr ? decl.parent->setters : LUA_NOREF);
     lua_newtable(L);
     c.statics = luaL_ref(L, LUA_REGISTRYINDEX);
 
-    if (!spec.isStatic) {
+    if (!decl.isStatic) {
         for (int value = 0; value < 2; ++value) {
             lua_newtable(L);
             // Operators and conversions come from the parent; the dispatchers below are this class's own.
-            if (spec.parent != nullptr) {
+            if (decl.parent != nullptr) {
                 lua_rawgeti(L, LUA_REGISTRYINDEX,
-                            value ? spec.parent->valueMetatable : spec.parent->metatable);
+                            value ? decl.parent->valueMetatable : decl.parent->metatable);
                 lua_pushnil(L);
                 while (lua_next(L, -2) != 0) {
                     lua_pushvalue(L, -2);
@@ -543,7 +543,7 @@ ClassInfo* DeclareClass(lua_State* L, const ClassSpec& spec) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, c.setters);
             lua_pushcclosure(L, NewIndexObject, 1);
             lua_setfield(L, -2, "__newindex");
-            if (spec.parent == nullptr) {
+            if (decl.parent == nullptr) {
                 lua_pushcfunction(L, ToStringBox);
                 lua_setfield(L, -2, "__tostring");
             }
@@ -570,7 +570,7 @@ ClassInfo* DeclareClass(lua_State* L, const ClassSpec& spec) {
     lua_pushlightuserdata(L, &c);
     lua_pushcclosure(L, NewIndexClass, 2);
     lua_setfield(L, -2, "__newindex");
-    if (!spec.isStatic) {
+    if (!decl.isStatic) {
         lua_pushlightuserdata(L, &c);
         lua_pushcclosure(L, CallClass, 1);
         lua_setfield(L, -2, "__call");
@@ -581,12 +581,12 @@ ClassInfo* DeclareClass(lua_State* L, const ClassSpec& spec) {
     SetGlobalPath(L, c.name);
 
     s.byName[c.name] = &c;
-    if (spec.typeId >= 0) {
-        if (s.byId.size() <= static_cast<std::size_t>(spec.typeId)) {
-            s.byId.resize(static_cast<std::size_t>(spec.typeId) + 1, nullptr);
+    if (decl.typeId >= 0) {
+        if (s.byId.size() <= static_cast<std::size_t>(decl.typeId)) {
+            s.byId.resize(static_cast<std::size_t>(decl.typeId) + 1, nullptr);
         }
-        s.byId[static_cast<std::size_t>(spec.typeId)] = &c;
-        s.byType[spec.type] = &c;
+        s.byId[static_cast<std::size_t>(decl.typeId)] = &c;
+        s.byType[decl.type] = &c;
     }
     return &c;
 }
@@ -667,10 +667,10 @@ namespace engine::script {
 
 NamespaceBuilder::NamespaceBuilder(LuaEnv& env, const std::string& name)
     : StaticMembers(env.State(), nullptr) {
-    detail::ClassSpec spec;
-    spec.name = name;
-    spec.isStatic = true;
-    _cls = detail::DeclareClass(_L, spec);
+    detail::ClassDecl decl;
+    decl.name = name;
+    decl.isStatic = true;
+    _cls = detail::DeclareClass(_L, decl);
 }
 
 }  // namespace engine::script
