@@ -216,4 +216,14 @@ TEST(KestrelScriptTest, RunsCodeAndFilesAndFailsWithTheTraceback) {
     EXPECT_NE(out.find("stack traceback:"), std::string::npos) << out;
 }
 
+TEST(KestrelScriptTest, EveryBuiltinModuleIsThere) {
+    int status = 0;
+    std::string out = RunKestrel(
+        "-e \"local j = require 'rapidjson'; local lpeg = require 'lpeg'; local pb = require 'protobuf.c';"
+        " print(j.encode(j.decode('[1,2]')), lpeg.match(lpeg.R('az')^1, 'abc1'), type(pb._env_new()))\"",
+        status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[1,2]\t4\tuserdata"), std::string::npos) << out;
+}
+
 }  // namespace
