@@ -255,7 +255,7 @@ std::shared_ptr<Object> AssetBundle::LoadIndex(std::size_t index) {
         if (Crc32(bytes) != e.crc) {
             throw BundleFormatError("corrupted (checksum mismatch)");
         }
-        AssetData data = DecodeAsset(e.kind, bytes, e.name);
+        AssetData data = DecodeAsset(e.kind, bytes, AssetKindName(e.kind));
         AssetBuildContext ctx;
         ctx.what = What(index);
         ctx.resolve = [this](const AssetRef& ref) -> std::shared_ptr<Object> {
@@ -420,7 +420,7 @@ void AssetBundle::BuildScene(std::size_t index, Scene& scene) {
         if (Crc32(bytes) != e.crc) {
             throw BundleFormatError("corrupted (checksum mismatch)");
         }
-        AssetData data = DecodeAsset(e.kind, bytes, e.name);
+        AssetData data = DecodeAsset(e.kind, bytes, AssetKindName(e.kind));
         AssetBuildContext ctx;
         ctx.what = What(index);
         ctx.resolve = [this](const AssetRef& ref) -> std::shared_ptr<Object> {

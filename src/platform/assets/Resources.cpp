@@ -27,6 +27,9 @@ struct Tree {
     std::map<std::string, std::shared_ptr<Object>> cache;
     std::set<std::string> building;
     std::vector<std::string> scenes;
+    // Shader name → the shader file that defines it, read when a material first needs it.
+    std::map<std::string, std::string> shaders;
+    bool shadersIndexed = false;
 };
 
 Tree& T() {
@@ -61,6 +64,35 @@ std::string WithoutExtension(const std::string& path) {
         return path;
     }
     return path.substr(0, dot);
+}
+
+// The tree's shader files by shader name, so that a material finds its shader file as the bundle tool does.
+std::string FindShaderFile(const std::string& shaderName) {
+    Tree& t = T();
+    if (!t.shadersIndexed) {
+        t.shadersIndexed = true;
+        for (const auto& f : t.files) {
+            if (SourceKindOf(f) != AssetKind::Shader) {
+                continue;
+            }
+            auto bytes = files::ReadAll(files::Join(t.root, f));
+            try {
+                if (bytes) {
+                    t.shaders.emplace(ImportSource(f, *bytes, {}).As<ShaderData>().name, f);
+                }
+            } catch (const std::exception& e) {
+                Debug::LogError(std::string(kLog) + e.what());
+            }
+        }
+    }
+    auto it = t.shaders.find(shaderName);
+    return it == t.shaders.end() ? std::string() : it->second;
+}
+
+ImportContext TreeContext() {
+    ImportContext ctx;
+    ctx.findShader = FindShaderFile;
+    return ctx;
 }
 
 const TypeInfo* TypeOfFile(const std::string& relativePath) {
@@ -129,7 +161,7 @@ void Resources::SetRoot(std::string directory) {
                         return;
                     }
                     try {
-                        AssetData data = ImportSource(f, *bytes, {});
+                        AssetData data = ImportSource(f, *bytes, TreeContext());
                         AssetBuildContext ctx;
                         ctx.what = std::string(kLog) + f;
                         ctx.resolve = [](const AssetRef& ref) { return LoadFile(ref.path); };
@@ -179,7 +211,7 @@ std::shared_ptr<Object> Resources::LoadFile(const std::string& relativePath) {
     t.building.insert(relativePath);
     std::shared_ptr<Object> obj;
     try {
-        AssetData data = ImportSource(relativePath, *bytes, {});
+        AssetData data = ImportSource(relativePath, *bytes, TreeContext());
         AssetBuildContext ctx;
         ctx.what = std::string(kLog) + relativePath;
         ctx.resolve = [](const AssetRef& ref) { return LoadFile(ref.path); };
