@@ -1,11 +1,16 @@
 # Compiler warnings (errors by default) and the sanitizer switches, applied to every target of the project.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
 if(KESTREL_WERROR)
     add_compile_options(-Werror)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's spelling; clang (the fuzz build) does not know it.
+    add_compile_options(-Wshadow=local)
     # glm and rapidjson trip these in their headers under GCC 12.
     add_compile_options(-Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-array-bounds)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # rapidjson's iterators trip this under C++20 rules in clang.
+    add_compile_options(-Wno-ambiguous-reversed-operator)
 endif()
 
 if(KESTREL_SANITIZE)
