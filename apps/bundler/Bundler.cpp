@@ -4,8 +4,10 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "bundles/ABDLManager.h"
@@ -438,10 +440,23 @@ private:
             if (auto old = engine::files::ReadAll(path); old && *old == bytes) {
                 return;
             }
-            try {
-                engine::files::WriteAtomic(path, bytes);
-            } catch (const std::exception& e) {
-                throw BundlerError(std::string("cannot write ") + path + ": " + e.what());
+            // Written beside and renamed, so that no reader of the folder meets half a file; not flushed
+            // to the disk one by one (a build that dies is simply run again).
+            std::string temp = path + ".tmp";
+            {
+                std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                out.close();
+                if (!out) {
+                    std::filesystem::remove(temp);
+                    throw BundlerError("cannot write " + temp);
+                }
+            }
+            std::error_code ec;
+            std::filesystem::rename(temp, path, ec);
+            if (ec) {
+                std::filesystem::remove(temp);
+                throw BundlerError("cannot write " + path + ": " + ec.message());
             }
         };
         if (!_o.storeDir.empty()) {
