@@ -121,7 +121,7 @@ public:
         _fileSet.insert(_files.begin(), _files.end());
         PlanBundles();
         IndexShaders();
-        _total = _plan.size() + 3;
+        _total = _plan.size() + 1 + (_map.luaDir.empty() ? 0 : 1) + (_map.configDir.empty() ? 0 : 1);
         for (const auto& b : _plan) {
             BuildBundle(b);
         }
@@ -323,13 +323,9 @@ private:
     void BuildScripts() {
         if (!_map.luaDir.empty()) {
             BuildScriptBundle(kLuaBundle, _map.luaDir, "Assets/Script/Lua/");
-        } else {
-            Progress(kLuaBundle);
         }
         if (!_map.configDir.empty()) {
             BuildScriptBundle(kConfigBundle, _map.configDir, "Assets/Script/Config/");
-        } else {
-            Progress(kConfigBundle);
         }
     }
 

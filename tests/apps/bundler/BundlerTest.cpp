@@ -133,8 +133,16 @@ TEST_F(BundlerTest, FindsADependencyChainAndWritesItToTheManifest) {
 
 TEST_F(BundlerTest, StoresEveryFileUnderItsHashedNameAndListsItInTheVersionFile) {
     std::string out = _world.Root() + "/out";
-    bundler::Result r = bundler::Build(Opts(out));
+    bundler::Options o = Opts(out);
+    std::vector<std::string> progress;
+    o.progress = [&](std::size_t done, std::size_t total, const std::string& name) {
+        progress.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + name);
+    };
+    bundler::Result r = bundler::Build(o);
     ASSERT_EQ(r.files.size(), 9u);
+    ASSERT_EQ(progress.size(), 9u) << "one progress step per file";
+    EXPECT_EQ(progress.front(), "1/9 data/deep/two.txt");
+    EXPECT_EQ(progress.back(), "9/9 streamingassets");
     // The version file as the hot update reads it, from the store under its name + "_" + version.
     auto text = ReadAll(out + "/store/" + ABDLManager::GetStringByMd5("Version") + "_3");
     ASSERT_TRUE(text);
