@@ -29,6 +29,9 @@ add_library(dep::protobuf ALIAS dep_protobuf)
 find_package(CURL REQUIRED)
 add_library(dep::curl ALIAS CURL::libcurl)
 
+find_package(ZLIB REQUIRED)
+add_library(dep::zlib ALIAS ZLIB::ZLIB)
+
 find_package(OpenSSL REQUIRED)
 add_library(dep_openssl INTERFACE)
 target_link_libraries(dep_openssl INTERFACE OpenSSL::SSL OpenSSL::Crypto)

@@ -5,10 +5,16 @@ namespace engine {
 
 void RegisterCoreTypes();
 void RegisterRenderTypes();
+void RegisterAudioTypes();
+void RegisterAnimationTypes();
+void RegisterAssetsTypes();
 
 void RegisterEngineTypes() {
     RegisterCoreTypes();
     RegisterRenderTypes();
+    RegisterAudioTypes();
+    RegisterAnimationTypes();
+    RegisterAssetsTypes();
 }
 
 }  // namespace engine

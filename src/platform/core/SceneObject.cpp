@@ -189,6 +189,14 @@ void SceneObject::Teardown() {
             }
         }
     }
+    // A component field that holds a scene object or transform of its own hierarchy (a parent, the root)
+    // would keep the torn-down hierarchy alive for ever: once the destroy callbacks have run, fields that
+    // hold scene objects or transforms are emptied.
+    for (auto& o : all) {
+        for (auto& c : o->_components) {
+            ReleaseSceneObjectFields(*c);
+        }
+    }
     Transform* parent = _transform->Parent();
     if (parent != nullptr) {
         parent->ReleaseChild(this);
@@ -197,6 +205,45 @@ void SceneObject::Teardown() {
         _scene->RemoveRoot(this);
     }
     SetSceneRecursive(nullptr);
+}
+
+namespace {
+
+// Scene objects and transforms own what is below them, so a reference to one of them from below is a cycle.
+bool HoldsSceneObject(const Value& v) {
+    if (const auto* ref = std::get_if<ObjectRef>(&v.v)) {
+        return *ref && (dynamic_cast<const SceneObject*>(ref->get()) != nullptr ||
+                        dynamic_cast<const Transform*>(ref->get()) != nullptr);
+    }
+    if (const auto* list = std::get_if<ValueList>(&v.v)) {
+        for (const auto& item : *list) {
+            if (HoldsSceneObject(item)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void SceneObject::ReleaseSceneObjectFields(Component& component) {
+    const TypeInfo* type = TypeRegistry::Of(component);
+    if (type == nullptr) {
+        return;
+    }
+    for (const FieldInfo* f : type->AllFields()) {
+        if (f->kind != ValueKind::Object && f->kind != ValueKind::List) {
+            continue;
+        }
+        try {
+            if (HoldsSceneObject(f->get(component))) {
+                f->set(component, Value());
+            }
+        } catch (const std::exception&) {
+            // A setter that refuses an empty value keeps its reference.
+        }
+    }
 }
 
 namespace {

@@ -127,6 +127,8 @@ public:
 
 private:
     void UpdateActiveInHierarchy(bool parentActive);
+    // Empties the registered fields of `component` that hold scene objects or transforms (teardown).
+    static void ReleaseSceneObjectFields(Component& component);
     void RemoveComponent(Component* component);
     void SetSceneRecursive(Scene* scene);
 

@@ -22,6 +22,8 @@ class Component;
 struct FieldInfo {
     std::string name;
     ValueKind kind = ValueKind::Nil;
+    // For list fields, the kind of their items (prefab and scene files need it to read authored lists).
+    ValueKind elementKind = ValueKind::Nil;
     std::function<Value(const Object&)> get;
     std::function<void(Object&, const Value&)> set;
 };
@@ -83,6 +85,7 @@ public:
             FieldInfo f;
             f.name = std::move(name);
             f.kind = ValueTraits<M>::kind;
+            f.elementKind = ElementKindOf<M>();
             f.get = [member](const Object& o) { return ValueTraits<M>::To(static_cast<const T&>(o).*member); };
             f.set = [member](Object& o, const Value& v) { static_cast<T&>(o).*member = ValueTraits<M>::From(v); };
             _info->fields.push_back(std::move(f));
@@ -98,6 +101,7 @@ public:
             FieldInfo f;
             f.name = std::move(name);
             f.kind = ValueTraits<M>::kind;
+            f.elementKind = ElementKindOf<M>();
             f.get = [getter](const Object& o) { return ValueTraits<M>::To(std::invoke(getter, static_cast<const T&>(o))); };
             f.set = [setter](Object& o, const Value& v) { std::invoke(setter, static_cast<T&>(o), ValueTraits<M>::From(v)); };
             _info->fields.push_back(std::move(f));
@@ -116,6 +120,15 @@ public:
     const TypeInfo& Info() const { return *_info; }
 
 private:
+    template <class M>
+    static constexpr ValueKind ElementKindOf() {
+        if constexpr (ValueTraits<M>::kind == ValueKind::List) {
+            return ValueTraits<typename M::value_type>::kind;
+        } else {
+            return ValueKind::Nil;
+        }
+    }
+
     TypeInfo* _info = nullptr;
     bool _fresh = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/core/Player.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/testing/World.h"
 
 namespace engine {
@@ -91,6 +92,42 @@ TEST(Destroy, DestroyingTwiceOrFromOnDestroyIsSafe) {
     EXPECT_EQ(std::count(r->log->begin(), r->log->end(), "R.OnDestroy"), 1);
     EXPECT_TRUE(IsNull(b));
     EXPECT_EQ(world.GetPlayer().ActiveScene().RootCount(), 0);
+}
+
+// A component that points up its own hierarchy, as authored fields often do.
+class UpLink : public Behaviour {
+public:
+    std::shared_ptr<SceneObject> root;
+    std::shared_ptr<Transform> rootTransform;
+    std::vector<std::shared_ptr<SceneObject>> chain;
+    bool rootSeenInOnDestroy = false;
+    void OnDestroy() override { rootSeenInOnDestroy = root != nullptr; }
+};
+
+TEST(Destroy, ReferencesUpTheHierarchyDoNotKeepADestroyedHierarchyAlive) {
+    testing::World world;
+    TypeBuilder<UpLink, Behaviour>("UpLink")
+        .Field("root", &UpLink::root)
+        .Field("rootTransform", &UpLink::rootTransform)
+        .Field("chain", &UpLink::chain);
+    std::weak_ptr<SceneObject> weakRoot;
+    std::shared_ptr<UpLink> link;
+    {
+        auto root = SceneObject::Create("root");
+        auto child = SceneObject::Create("child");
+        child->GetTransform()->SetParent(root->GetTransform());
+        link = child->AddComponent<UpLink>();
+        link->root = root;
+        link->rootTransform = root->GetTransform()->SharedAs<Transform>();
+        link->chain = {root, child};
+        weakRoot = root;
+        DestroyImmediate(root.get());
+    }
+    EXPECT_TRUE(weakRoot.expired()) << "the destroyed hierarchy is freed once nobody outside holds it";
+    EXPECT_FALSE(link->root);
+    EXPECT_FALSE(link->rootTransform);
+    EXPECT_TRUE(link->chain.empty());
+    EXPECT_TRUE(link->rootSeenInOnDestroy) << "OnDestroy still sees the references";
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// kestrel-bundle: builds a release's bundles, manifest bundle, script bundles and version file from a
+// source tree and a bundle map, into a resource store folder and the package's streaming-assets folder.
+// A progress line shows each file as it is built.
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+#include <cstdio>
+
+#include "Bundler.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"kestrel-bundle: build bundles, manifest, script bundles and version file"};
+    bundler::Options o;
+    std::string package = "all";
+    bool quiet = false;
+    app.add_option("--source", o.sourceDir, "the source tree")->required();
+    app.add_option("--map", o.mapFile, "the bundle map (JSON)")->required();
+    app.add_option("--store", o.storeDir, "output: the resource store folder (files as Name_MD5)");
+    app.add_option("--streaming", o.streamingDir, "output: the package's streaming-assets folder");
+    app.add_option("--version", o.version, "the resource version")->required();
+    app.add_option("--majia", o.keyMaJia, "the repackaging key of a repackaged release");
+    app.add_option("--majia-base", o.maJiaBase,
+                   "the package version file of the repackaged release this build updates");
+    app.add_option("--package", package,
+                   "what goes into the package: all, or local (needed before the start)")
+        ->check(CLI::IsMember({"all", "local"}));
+    app.add_flag("--quiet", quiet, "no progress line");
+    CLI11_PARSE(app, argc, argv);
+    o.package = package == "local" ? bundler::PackageMode::Local : bundler::PackageMode::All;
+
+    bool tty = isatty(fileno(stderr)) != 0;
+    if (!quiet) {
+        o.progress = [tty](std::size_t done, std::size_t total, const std::string& name) {
+            if (tty) {
+                std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total, name.c_str());
+            } else {
+                std::fprintf(stderr, "[%zu/%zu] %s\n", done, total, name.c_str());
+            }
+        };
+    }
+    try {
+        bundler::Result r = bundler::Build(o);
+        if (!quiet && tty) {
+            std::fprintf(stderr, "\n");
+        }
+        std::size_t bytes = 0;
+        for (const auto& f : r.files) {
+            bytes += f.bytes.size();
+        }
+        std::printf("kestrel-bundle: %zu files, %zu bytes, version %d (%s)\n", r.files.size(), bytes,
+                    o.version, r.versionFileName.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        if (!quiet && tty) {
+            std::fprintf(stderr, "\n");
+        }
+        std::fprintf(stderr, "kestrel-bundle: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,54 @@
+// A read version file: the resource version, whether the list is complete, and its entries by name.
+//
+// The text (UTF-8, lines separated by line feeds, values by commas, no quoting): the first line is
+// `ResVersion`,`IsResFull` ("True"/"False", any case); every further non-empty line is
+// `Name`,`MD5`,`Size`[,`Local`[,`IsMaJia`]]. For a name listed twice the first line counts; an empty
+// text is version 0, incomplete, no files. The file comes from the resource store, so a line that does
+// not parse, a negative size, or a name or digest that could leave the data directory as a file name
+// ("/", "\", "..", control characters) is refused with HotFixFormatError.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "hotfix/HotFixFile.h"
+
+class HotFixFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class HotFixVersion {
+public:
+    // A dictionary from `Name` to entry that keeps the order in which entries were added (the file's
+    // order), which is the order comparisons and rewritten version texts follow.
+    class FileMap {
+    public:
+        using const_iterator = std::vector<HotFixFile>::const_iterator;
+
+        // Adds the entry unless its name is present; false when it was present (the first one stays).
+        bool Add(HotFixFile file);
+        const HotFixFile* Find(const std::string& name) const;
+        bool Contains(const std::string& name) const { return Find(name) != nullptr; }
+        std::size_t Count() const { return _files.size(); }
+        const_iterator begin() const { return _files.begin(); }
+        const_iterator end() const { return _files.end(); }
+
+    private:
+        std::vector<HotFixFile> _files;
+        std::unordered_map<std::string, std::size_t> _index;
+    };
+
+    FileMap ResFileByName;
+    int ResVersion = 0;
+    bool IsResFull = false;
+
+    // Reads a version text; throws HotFixFormatError with the line number when it does not parse.
+    static HotFixVersion Read(std::string_view text);
+    // The version text: the first line, then one line per entry in order (HotFixFile::ToLine).
+    std::string Write() const;
+};
