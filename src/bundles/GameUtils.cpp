@@ -5,28 +5,14 @@
 
 #include <stdexcept>
 
-#include "platform/core/Statics.h"
+#include "launch/AssetDataPath.h"
 
 namespace GameUtils {
-namespace {
-
-std::string g_repackagingKey;
-engine::StaticReset g_reset{[] { g_repackagingKey.clear(); }};
-
-}  // namespace
-
 namespace detail {
-
-void SetRepackagingKey(std::string key) {
-    g_repackagingKey = std::move(key);
-}
-const std::string& RepackagingKey() {
-    return g_repackagingKey;
-}
 
 std::size_t RepackagingKeyLength() {
     std::size_t n = 0;
-    for (unsigned char c : g_repackagingKey) {
+    for (unsigned char c : AssetDataPath::KeyMaJia) {
         if ((c & 0xC0) != 0x80) {
             ++n;
         }

@@ -20,11 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes ABDecryption(const Bytes& bt, bool isMaJia);
 
 namespace detail {
-// The repackaging key whose length ABDecryption skips. It is the path registry's repackaging key; until
-// the path registry is wired in here it is set through this function (empty in an ordinary release).
-void SetRepackagingKey(std::string key);
-const std::string& RepackagingKey();
-// Its length in characters (UTF-8 code points).
+// The length in characters (UTF-8 code points) of the repackaging key `AssetDataPath::KeyMaJia`: the
+// prefix that ABDecryption skips.
 std::size_t RepackagingKeyLength();
 }  // namespace detail
 

@@ -5,6 +5,7 @@
 
 #include "bundles/ABDLManager.h"
 #include "bundles/GameUtils.h"
+#include "launch/AssetDataPath.h"
 #include "platform/testing/World.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(GameUtils, DecipheringStartsTheKeyAtTheFirstByteAfterThePrefix) {
     engine::testing::World world;
     std::string_view key = release::BundleCipherKey.Reveal();
     ASSERT_EQ(key.size(), 33u);
-    GameUtils::detail::SetRepackagingKey("abcde");
+    AssetDataPath::KeyMaJia = "abcde";
     GameUtils::Bytes file = Range(80);
     GameUtils::Bytes out = GameUtils::ABDecryption(file, true);
     ASSERT_EQ(out.size(), 75u);
@@ -58,10 +59,10 @@ TEST(GameUtils, CipherEdgeCases) {
     EXPECT_EQ(GameUtils::ABDecryption(GameUtils::ABDecryption(original, false), false), original)
         << "enciphering is the same operation";
 
-    GameUtils::detail::SetRepackagingKey("键ab");  // three characters, five bytes
+    AssetDataPath::KeyMaJia = "键ab";  // three characters, five bytes
     EXPECT_EQ(GameUtils::ABDecryption(Range(10), true).size(), 7u) << "the prefix counts characters";
     EXPECT_TRUE(GameUtils::ABDecryption(Range(3), true).empty()) << "no longer than the prefix: nothing";
-    GameUtils::detail::SetRepackagingKey("");
+    AssetDataPath::KeyMaJia = "";
     EXPECT_EQ(GameUtils::ABDecryption(Range(10), true).size(), 10u) << "an ordinary release skips nothing";
 }
 
