@@ -1,0 +1,5 @@
+// The desktop SDK object.
+#include "sdk/SDKForWin.h"
+
+SDKForWin::SDKForWin() = default;
+SDKForWin::~SDKForWin() = default;
