@@ -272,7 +272,9 @@ struct DevServer::Impl {
 
     void Routes(httplib::Server& s) {
         s.set_payload_max_length(options.maxBodyBytes);
-        s.set_keep_alive_timeout(options.keepAliveSeconds);
+        if (!options.keepConnections) {
+            s.set_keep_alive_max_count(1);
+        }
         s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             Count(req.path);
             return httplib::Server::HandlerResponse::Unhandled;

@@ -64,9 +64,9 @@ struct Options {
     ModerationAnswer porn;
     ModerationAnswer terrorism;
 
-    // Seconds an idle connection is kept open for the next request; stopping waits for kept connections,
-    // so tests that stop servers often set 0.
-    int keepAliveSeconds = 5;
+    // Whether a connection stays open for further requests. Stopping waits for connections kept open,
+    // so tests, which stop servers often, answer each connection once and close it.
+    bool keepConnections = true;
     // The largest request body accepted.
     std::size_t maxBodyBytes = std::size_t{32} << 20;
 };

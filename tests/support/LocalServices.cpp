@@ -24,7 +24,7 @@ LocalServices::LocalServices(devserver::Options options) {
     options.certFile = _pki.serverCertFile;
     options.keyFile = _pki.serverKeyFile;
     options.rootDir = _root;
-    options.keepAliveSeconds = 0;
+    options.keepConnections = false;
     _server = std::make_unique<devserver::DevServer>(std::move(options));
     _server->Start();
 }

@@ -19,7 +19,8 @@ namespace kestrel::testing {
 class LocalServices {
 public:
     // Starts the services with `options`; ports, certificate and static root are filled in here (the
-    // root is RootDir(), empty at first). Idle connections are not kept, so stopping is immediate.
+    // root is RootDir(), empty at first). Each connection carries one request, so stopping never waits for a
+    // kept connection.
     explicit LocalServices(devserver::Options options = {});
     ~LocalServices();
     LocalServices(const LocalServices&) = delete;

@@ -36,8 +36,8 @@ class LoopbackServer {
 public:
     explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
         : _server(std::move(server)) {
-        // Connections close after each answer, so stopping never waits for an idle kept connection.
-        _server->set_keep_alive_timeout(0);
+        // One request per connection: stopping never waits for a connection kept open.
+        _server->set_keep_alive_max_count(1);
     }
     ~LoopbackServer() { Stop(); }
 
