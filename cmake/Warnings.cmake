@@ -1,9 +1,11 @@
 # Compiler warnings (errors by default) and the sanitizer switches, applied to every target of the project.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
 if(KESTREL_WERROR)
     add_compile_options(-Werror)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's spelling; clang (the fuzz build) has no -Wshadow=local.
+    add_compile_options(-Wshadow=local)
     # glm and rapidjson trip these in their headers under GCC 12.
     add_compile_options(-Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-array-bounds)
 endif()
@@ -15,6 +17,8 @@ if(KESTREL_SANITIZE)
 endif()
 
 if(KESTREL_FUZZ)
-    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer)
+    # clang 14 cannot emit the function-type check for coroutine frames ("Cannot represent a difference
+    # across sections"); every other undefined-behaviour check stays on.
+    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
