@@ -272,6 +272,8 @@ struct DevServer::Impl {
 
     void Routes(httplib::Server& s) {
         s.set_payload_max_length(options.maxBodyBytes);
+        // Answers go out in several writes; without this a kept connection waits for delayed ACKs.
+        s.set_tcp_nodelay(true);
         if (!options.keepConnections) {
             s.set_keep_alive_max_count(1);
         }

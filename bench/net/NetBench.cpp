@@ -62,6 +62,7 @@ BENCHMARK(BM_PhotoJudgement);
 
 void BM_LoopbackFetch(benchmark::State& state) {
     httplib::Server server;
+    server.set_tcp_nodelay(true);
     const std::string body(static_cast<std::size_t>(state.range(0)), 'x');
     server.Get("/x",
                [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
