@@ -4,10 +4,13 @@ if(KESTREL_WERROR)
     add_compile_options(-Werror)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC's spelling; clang (the fuzz build) has no -Wshadow=local.
+    # clang (the fuzz build) does not know this form of -Wshadow.
     add_compile_options(-Wshadow=local)
     # glm and rapidjson trip these in their headers under GCC 12.
     add_compile_options(-Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-array-bounds)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # rapidjson's iterator comparisons trip C++20's reversed-operator rule under clang.
+    add_compile_options(-Wno-ambiguous-reversed-operator)
 endif()
 
 if(KESTREL_SANITIZE)

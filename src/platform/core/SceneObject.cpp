@@ -344,7 +344,8 @@ std::shared_ptr<SceneObject> BuildClone(const SceneObject& src, Transform* paren
         }
         const TypeInfo* type = TypeRegistry::Of(*c);
         if (type == nullptr || !type->create) {
-            Debug::LogWarning("Instantiate: component type " + std::string(typeid(*c).name()) +
+            const Component& component = *c;
+            Debug::LogWarning("Instantiate: component type " + std::string(typeid(component).name()) +
                               " is not registered and was not copied");
             continue;
         }

@@ -1,0 +1,212 @@
+// The data the binding layer shares between the Lua state and C++: the state's reference-release queue,
+// the record of each class registered for scripts, the userdata layout of a bound object ("box"), and the
+// per-state registry reached from any lua_State of the state through its extra space.
+//
+// Ownership: a LuaEnv owns its EnvState and every ClassInfo in it; the EnvCore is shared with every
+// LuaRef so that a handle may outlive the state (it then releases nothing). Boxes are Lua userdata; a
+// box of a reference class holds the object's shared_ptr, a box of a value class holds the value.
+#pragma once
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+class Object;
+}
+
+namespace engine::script {
+
+class LuaEnv;
+
+// Raised by argument and value checks inside bound functions; the bound function's entry turns it into a
+// Lua error once its C++ locals are gone.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+
+// A check of argument `index` failed; `what()` is the reason ("number expected, got string").
+class ArgError : public ScriptError {
+public:
+    ArgError(int index, const std::string& reason) : ScriptError(reason), index(index) {}
+    int index;
+};
+
+// A per-thread address: identifies the calling thread more cheaply than std::this_thread::get_id().
+inline thread_local char t_threadMarker = 0;
+inline const void* CurrentThreadMarker() {
+    return &t_threadMarker;
+}
+
+// The part of a Lua state that registry handles need, shared so that handles can outlive the state.
+struct EnvCore {
+    lua_State* L = nullptr;            // null once the state is closed
+    const void* mainThread = nullptr;  // CurrentThreadMarker() of the thread that made the state
+    // Protected calls the bridge has made and not finished. At 0 no Lua code runs, so the frame in use is
+    // the state's base frame, where the traceback handler waits at index 1.
+    int callDepth = 0;
+    std::mutex mutex;
+    std::vector<int> pending;  // references dropped off the main thread, released by the next Tick
+};
+
+// Releases registry reference `ref`: at once on the main thread, else at the state's next Tick.
+void ReleaseRef(const std::shared_ptr<EnvCore>& core, int ref) noexcept;
+
+// A dense id per C++ type, the same in every state; the states index their classes by it.
+int NextTypeId();
+template <class T>
+int TypeId() {
+    static const int id = NextTypeId();
+    return id;
+}
+
+// One bound C++ callable. The state's registry owns it; the Lua closure holds it as a light userdata.
+struct ClassInfo;
+
+struct CallableBase {
+    virtual ~CallableBase() = default;
+    // Reads the arguments, calls, pushes the results; throws on bad arguments.
+    virtual int Invoke(lua_State* L) = 0;
+    // Whether `nargs` arguments of the Lua types on the stack fit this callable (overload resolution).
+    virtual bool Matches(lua_State* L, int nargs) const = 0;
+    std::string name;  // "Class.member", for messages
+    bool isMethod = false;
+    int minArgs = 0;
+    int maxArgs = 0;
+};
+
+// One property: a getter and, unless read-only, a setter. `self` points to the owner class's type.
+struct PropertyBase {
+    virtual ~PropertyBase() = default;
+    virtual int Get(lua_State* L, void* self) = 0;
+    virtual void Set(lua_State* L, void* self, int idx) = 0;
+    std::string name;  // "Class.member"
+    const ClassInfo* owner = nullptr;
+    bool readOnly = true;
+};
+
+// One class (or static class) registered for scripts in one state.
+struct ClassInfo {
+    std::string name;
+    const ClassInfo* parent = nullptr;
+    std::type_index type{typeid(void)};
+    bool isStatic = false;  // a static class: a table of functions and properties, no instances
+    bool isValue = false;   // instances are copies held inside their box
+    bool isEngineObject = false;
+    // Casts a pointer to this class's C++ type into a pointer to the parent's.
+    void* (*toParent)(void*) = nullptr;
+    // Engine classes: the object as this class's C++ type (dynamic_cast), null if it is not one.
+    void* (*fromObject)(Object*) = nullptr;
+    // Value classes: destroys the value inside a box (null when trivially destructible).
+    void (*destroyValue)(void*) = nullptr;
+    // Registry references: the instances' metatables, the instance members (methods and property
+    // getters, falling back to the parent's), the property setters (likewise), the class table and its
+    // static properties.
+    int metatable = LUA_NOREF;       // boxes holding a reference (released by __gc)
+    int valueMetatable = LUA_NOREF;  // boxes holding a value (__gc only when the value needs destroying)
+    int members = LUA_NOREF;
+    int setters = LUA_NOREF;
+    int classTable = LUA_NOREF;
+    int statics = LUA_NOREF;
+    // Functions registered under a name in each table, so that a second registration makes an overload set.
+    std::unordered_map<std::string, CallableBase*> memberFunctions;
+    std::unordered_map<std::string, CallableBase*> staticFunctions;
+    std::unordered_map<std::string, CallableBase*> metaFunctions;
+
+    bool IsSubclassOf(const ClassInfo* other) const {
+        for (const ClassInfo* c = this; c != nullptr; c = c->parent) {
+            if (c == other) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+inline constexpr uint64_t kBoxMagic = 0x6b65737472656c42ull;
+
+// The userdata of a bound object.
+struct Box {
+    uint64_t magic = kBoxMagic;
+    const ClassInfo* cls = nullptr;
+    void* ptr = nullptr;             // the object, as a pointer to cls's C++ type
+    const Object* object = nullptr;  // engine objects: tested for destruction on every member access
+    std::shared_ptr<void> holder;    // reference classes: keeps the object alive
+};
+
+// The per-state registry of the binding layer; the state's extra space points at it.
+struct EnvState {
+    LuaEnv* env = nullptr;
+    std::shared_ptr<EnvCore> core;
+    std::deque<ClassInfo> classes;  // stable addresses
+    std::vector<const ClassInfo*> byId;
+    std::unordered_map<std::type_index, const ClassInfo*> byType;
+    std::unordered_map<std::string, ClassInfo*> byName;
+    std::vector<std::unique_ptr<CallableBase>> callables;
+    std::vector<std::unique_ptr<PropertyBase>> properties;
+    int cache = LUA_NOREF;         // the weak-valued table from object identity to its box
+    int delegateMeta = LUA_NOREF;  // the metatable of C++ callbacks held by Lua closures
+    bool binaryChunks = false;
+
+    const ClassInfo* ById(int id) const {
+        return id < static_cast<int>(byId.size()) ? byId[static_cast<std::size_t>(id)] : nullptr;
+    }
+};
+
+inline EnvState& StateOf(lua_State* L) {
+    return **static_cast<EnvState**>(lua_getextraspace(L));
+}
+
+// The box at `idx`, or null when the value there is not a bound object of this state.
+inline Box* ToBox(lua_State* L, int idx) {
+    // lua_touserdata also answers light userdata, whose length is 0.
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    if (b == nullptr || lua_rawlen(L, idx) < sizeof(Box)) {
+        return nullptr;
+    }
+    return b->magic == kBoxMagic ? b : nullptr;
+}
+
+// `b`'s object as a pointer to `target`'s type, or null when it is not a `target`.
+inline void* CastBox(const Box* b, const ClassInfo* target) {
+    const ClassInfo* c = b->cls;
+    void* p = b->ptr;
+    while (c != target) {
+        if (c->parent == nullptr) {
+            return nullptr;
+        }
+        p = c->toParent(p);
+        c = c->parent;
+    }
+    return p;
+}
+
+// True for nil, for a box of a destroyed engine object and for a box without an object.
+bool IsNullAt(lua_State* L, int idx);
+
+// The type name of the value at `idx` for messages: the class name of bound objects, else Lua's name.
+std::string TypeNameAt(lua_State* L, int idx);
+
+[[noreturn]] void ThrowArg(lua_State* L, int idx, const char* expected);
+
+}  // namespace detail
+
+// True when the value at `idx` is nil or a destroyed or empty bound object: the bridge's null test.
+inline bool IsNull(lua_State* L, int idx) {
+    return detail::IsNullAt(L, idx);
+}
+
+}  // namespace engine::script
