@@ -76,9 +76,11 @@ find_package(Freetype REQUIRED)
 add_library(dep::freetype ALIAS Freetype::Freetype)
 set(KESTREL_DEFAULT_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 
+# Debian builds cpp-httplib as a shared library (with TLS, zlib and brotli); its pkg-config file gives
+# the matching compile definitions, which the header's declarations depend on.
+pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(dep_httplib INTERFACE)
-target_compile_definitions(dep_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT=1)
-target_link_libraries(dep_httplib INTERFACE dep::openssl Threads::Threads)
+target_link_libraries(dep_httplib INTERFACE PkgConfig::CPPHTTPLIB dep::openssl Threads::Threads)
 add_library(dep::httplib ALIAS dep_httplib)
 
 find_package(CLI11 CONFIG REQUIRED)

@@ -20,6 +20,8 @@ if(KESTREL_SANITIZE)
 endif()
 
 if(KESTREL_FUZZ)
-    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer)
+    # clang 14 cannot emit the function-type check for coroutine frames ("Cannot represent a difference
+    # across sections"); every other undefined-behaviour check stays on.
+    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -14,3 +14,7 @@ std::string PassCertificate::RefusalReason(const Handshake& handshake) const {
     }
     return {};
 }
+
+bool PassCertificate::ValidateCertificate(const engine::CertificateFindings& findings) {
+    return ValidateCertificate(Handshake{findings.chainTrusted, findings.hostNameMatches});
+}

@@ -2,14 +2,18 @@
 // standard validation succeeds, that is, its chain leads to a trusted root and it names the host that
 // was asked for. A connection whose certificate fails is refused.
 //
-// The web layer asks `StandardValidation()` to decide whether to run the TLS library's peer and host
-// verification for a request (it is always on), and `ValidateCertificate()` with what that verification
-// found to decide whether to go on with the handshake.
+// The web layer runs the TLS library's peer and host verification on every HTTPS request
+// (`StandardValidation()` says so: it cannot be turned off); a request that carries this handler
+// (`AssetDataPath::PassCer`) is also asked, through engine::CertificateHandler, with what that
+// verification found, and goes on with the handshake only when `ValidateCertificate()` accepts.
 #pragma once
 
 #include <string>
 
-class PassCertificate {
+#include "platform/web/CertificateHandler.h"
+
+// As a web request's certificate handler it answers the web layer's findings with the same rule.
+class PassCertificate : public engine::CertificateHandler {
 public:
     // What the standard validation found for one server certificate.
     struct Handshake {
@@ -25,6 +29,7 @@ public:
 
     // Accepts the certificate only when both checks passed.
     bool ValidateCertificate(const Handshake& handshake) const;
+    bool ValidateCertificate(const engine::CertificateFindings& findings) override;
 
     // The reason a certificate is refused ("" when it is accepted), for the request's error text.
     std::string RefusalReason(const Handshake& handshake) const;

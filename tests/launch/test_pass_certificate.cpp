@@ -1,7 +1,12 @@
 // The certificate rule of the client's HTTPS requests: only a trusted chain that names the host passes.
 #include <gtest/gtest.h>
 
+#include "LocalServices.h"
+#include "WebWait.h"
+#include "launch/AssetDataPath.h"
 #include "launch/PassCertificate.h"
+#include "platform/testing/World.h"
+#include "platform/web/WebRequest.h"
 
 namespace {
 
@@ -28,6 +33,22 @@ TEST(PassCertificate, AcceptsOnlyWhatStandardValidationAccepts) {
         EXPECT_EQ(reason.empty(), c.accepted);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
+}
+
+// As the handler of a real request: asked with the findings of the handshake, and the answer arrives.
+TEST(PassCertificate, GuardsARealHandshake) {
+    kestrel::testing::LocalServices services;
+    engine::testing::World world;
+    services.TrustAuthority();
+    services.WriteFile("notice.txt", "hello");
+    AssetDataPath::GetInstance();
+    ASSERT_TRUE(AssetDataPath::PassCer);
+    auto r = engine::WebRequest::Get(services.Server().HttpsUrl() + "/notice.txt");
+    r->certificateHandler = AssetDataPath::PassCer;
+    r->SendWebRequest();
+    ASSERT_TRUE(kestrel::testing::StepUntil(world, [&] { return r->IsDone(); }));
+    EXPECT_EQ(r->Error(), "");
+    EXPECT_EQ(r->Text(), "hello");
 }
 
 }  // namespace

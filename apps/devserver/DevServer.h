@@ -1,0 +1,112 @@
+// The local stand-in for the game's web services, used by tests (in-process) and by `./dev demo` (as the
+// kestrel-devserver process):
+//
+//  - the login service: "/login/getLoginParams?plat_id=…&ditch_id=…" answers the server configuration in
+//    the server's format (a flat JSON object, every value a string, slashes written "\/") made from a
+//    JSON file or text it is given; "{http}" and "{https}" in its values become this server's base URLs;
+//  - static files under a root directory (the resource store, notices, server list);
+//  - the web API at "/webapi?": "action=put&md5=…&cross_uuid=…" stores the Base64 body under the uuid and
+//    "action=get&md5=…&cross_uuid=…&status=…" answers it, both checking the md5 signature with the
+//    release's salts (a wrong signature is refused);
+//  - the image-moderation service at "/pellucid/imageapi/imageporn" and ".../imageterrorism", which checks
+//    the request's signature and answers configurable tag confidences;
+//  - "/devserver/echo", which answers the method, header fields and body it received (for tests of
+//    request building).
+//
+// It listens on loopback only, on ports chosen at start unless given, over HTTP and, with a certificate
+// and key, HTTPS. Each listener runs on its own thread; every method is thread-safe.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+// What a moderation endpoint answers: an error code (0 for a judged picture) and tag confidences (0 to
+// 100), written in this order.
+struct ModerationAnswer {
+    int errorcode = 0;
+    std::vector<std::pair<std::string, int>> tags;
+};
+
+// Parses "name=confidence,name=confidence" (an empty text gives no tags); throws std::invalid_argument.
+std::vector<std::pair<std::string, int>> ParseTags(const std::string& text);
+
+struct Options {
+    // Ports: 0 chooses a free one at start; -1 switches the listener off. HTTPS needs a certificate and
+    // key (PEM files); without them there is no HTTPS listener.
+    int httpPort = 0;
+    int httpsPort = 0;
+    std::string certFile;
+    std::string keyFile;
+
+    // Static files served from here (nothing when empty).
+    std::string rootDir;
+    // The server configuration: a JSON object, given as a file or as text (the text wins).
+    std::string serverConfigFile;
+    std::string serverConfigText;
+
+    // Signing salts of the web API and the moderation service's credentials; empty means the values of
+    // the release settings the client is built with.
+    std::string putKey;
+    std::string getKey;
+    std::string moderationAppId;
+    std::string moderationUserId;
+    std::string moderationSecretId;
+    std::string moderationSecretKey;
+
+    ModerationAnswer porn;
+    ModerationAnswer terrorism;
+
+    // Whether a connection stays open for further requests. Stopping waits for connections kept open,
+    // so tests, which stop servers often, answer each connection once and close it.
+    bool keepConnections = true;
+    // The largest request body accepted.
+    std::size_t maxBodyBytes = std::size_t{32} << 20;
+};
+
+class DevServer {
+public:
+    explicit DevServer(Options options);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Binds the listeners and starts their threads; throws std::runtime_error when a listener cannot
+    // start (a port in use, an unreadable certificate, an unreadable or malformed server configuration).
+    void Start();
+    // Stops the listeners and joins their threads (the destructor does it too).
+    void Stop();
+
+    // The bound ports (-1 when the listener is off) and base URLs ("http://127.0.0.1:port", no slash).
+    int HttpPort() const { return _httpPort; }
+    int HttpsPort() const { return _httpsPort; }
+    std::string HttpUrl() const;
+    std::string HttpsUrl() const;
+    // "http=PORT\nhttps=PORT\n", the content of the port file.
+    std::string PortsText() const;
+
+    // While running.
+    void SetServerConfigText(std::string json);
+    void SetModerationAnswer(bool terrorism, ModerationAnswer answer);
+    // Requests received for a path (without the query).
+    int RequestCount(const std::string& path) const;
+    // The bytes stored under a uuid by the web API.
+    std::optional<std::string> Stored(const std::string& uuid) const;
+
+    struct Impl;
+
+private:
+    Options _options;
+    std::unique_ptr<Impl> _impl;
+    int _httpPort = -1;
+    int _httpsPort = -1;
+};
+
+}  // namespace devserver

@@ -1,0 +1,50 @@
+// The engine's web loader: runs every sent WebRequest without blocking the frame.
+//
+// http and https transfers run on one libcurl multi handle; file:// URLs (and plain absolute paths) are
+// read on one worker thread. The running player pumps the loader from an EarlyUpdate frame hook: each
+// pump moves every transfer on as far as it can without waiting and completes the finished requests,
+// so requests complete on the main thread, at the start of a frame, and routines waiting for them resume
+// in that frame's routine pass.
+//
+// Ownership: one loader for the process (`Instance()`); it holds every running request until it
+// completes. The reset of process state abandons running transfers (their requests never complete) and
+// forgets the player's hook. Main thread only, except `WaitForActivity`'s wake-up from the file worker.
+#pragma once
+
+#include <memory>
+
+namespace engine {
+
+class WebRequest;
+
+class WebLoader {
+public:
+    static WebLoader& Instance();
+
+    // Starts the transfer of `request` and, when a player runs, makes sure that player pumps the loader.
+    void Start(std::shared_ptr<WebRequest> request);
+    // Stops the transfer of `request` (if it runs) without completing it.
+    void Cancel(WebRequest* request);
+    // Moves every transfer on without waiting and completes the finished requests.
+    void Pump();
+    // Waits up to `timeoutMs` milliseconds for network or file activity of a running transfer (returns at
+    // once when nothing runs). For tools and tests that step frames until an answer is there; the frame
+    // loop itself never waits here.
+    void WaitForActivity(int timeoutMs);
+    // Requests started and not completed.
+    int ActiveCount() const;
+
+    // Abandons every running transfer and forgets the player's hook (the reset of process state).
+    void Reset();
+
+    WebLoader(const WebLoader&) = delete;
+    WebLoader& operator=(const WebLoader&) = delete;
+
+private:
+    WebLoader();
+    ~WebLoader();
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+}  // namespace engine
