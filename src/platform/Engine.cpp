@@ -5,10 +5,14 @@ namespace engine {
 
 void RegisterCoreTypes();
 void RegisterRenderTypes();
+void RegisterUITypes();
+void RegisterTweenTypes();
 
 void RegisterEngineTypes() {
     RegisterCoreTypes();
     RegisterRenderTypes();
+    RegisterUITypes();
+    RegisterTweenTypes();
 }
 
 }  // namespace engine
