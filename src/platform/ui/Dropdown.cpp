@@ -107,7 +107,7 @@ void Dropdown::OnCancel(BaseEventData&) {
 }
 
 std::shared_ptr<SceneObject> Dropdown::CreateDropdownList(SceneObject& templateObject) {
-    return Instantiate(templateObject);
+    return Instantiate(templateObject, templateObject.GetTransform()->Parent(), false);
 }
 
 void Dropdown::DestroyDropdownList(const std::shared_ptr<SceneObject>& list) {
