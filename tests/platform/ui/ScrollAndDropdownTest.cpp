@@ -113,46 +113,8 @@ TEST(ScrollRectTest, ElasticContentStretchesPastTheEndAndSpringsBack) {
 // A drop-down at (100, 150) with a template of three 30-high items opening below it.
 struct DropdownScene {
     uitest::UiScene ui{200, 300};
-    std::shared_ptr<Dropdown> dropdown;
-    std::shared_ptr<Text> caption;
-
-    DropdownScene() {
-        auto box = ui.AddImage("dropdown", {100, 150}, {160, 30}, Color::White());
-        SceneObject* o = box->GetSceneObject();
-        dropdown = o->AddComponent<Dropdown>();
-        auto label = ui.Rect("Label", {80, 15}, {160, 30}, o);
-        caption = label->AddComponent<Text>();
-
-        auto templ = ui.Rect("Template", {0, 0}, {0, 90}, o);
-        auto trt = RectTransform::Of(templ.get());
-        trt->SetAnchorMin({0, 0});
-        trt->SetAnchorMax({1, 0});
-        trt->SetPivot({0.5f, 1});
-        trt->SetAnchoredPosition({0, 0});
-        templ->AddComponent<Image>();
-        auto contentObj = ui.Rect("Content", {0, 0}, {0, 30}, templ.get());
-        auto crt = RectTransform::Of(contentObj.get());
-        crt->SetAnchorMin({0, 1});
-        crt->SetAnchorMax({1, 1});
-        crt->SetPivot({0.5f, 1});
-        crt->SetAnchoredPosition({0, 0});
-        auto item = ui.Rect("Item", {0, 0}, {0, 30}, contentObj.get());
-        auto irt = RectTransform::Of(item.get());
-        irt->SetAnchorMin({0, 1});
-        irt->SetAnchorMax({1, 1});
-        irt->SetPivot({0.5f, 1});
-        irt->SetAnchoredPosition({0, 0});
-        item->AddComponent<Image>();
-        item->AddComponent<Toggle>();
-        auto itemLabel = ui.Rect("Item Label", {80, 15}, {160, 30}, item.get());
-        auto itemText = itemLabel->AddComponent<Text>();
-        templ->SetActive(false);
-
-        dropdown->templateRect = std::static_pointer_cast<RectTransform>(trt->SharedAs<RectTransform>());
-        dropdown->captionText = caption;
-        dropdown->itemText = itemText;
-        dropdown->AddOptions({"a", "b", "c"});
-    }
+    std::shared_ptr<Dropdown> dropdown = uitest::BuildDropdown<Dropdown>(ui);
+    std::shared_ptr<Text> caption = dropdown->captionText;
 };
 
 TEST(DropdownTest, OpensAListChoosesAnItemAndDestroysTheListAfterItsFade) {
