@@ -28,14 +28,15 @@ void CollectDrawOrder(SceneObject& object, const Canvas* only, bool ownOnly, std
     if (!object.ActiveInHierarchy()) {
         return;
     }
-    for (const auto& g : object.GetComponents<Graphic>()) {
-        if (!g->IsActiveAndEnabled()) {
+    for (const auto& c : object.Components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (g == nullptr || !g->IsActiveAndEnabled()) {
             continue;
         }
         if (ownOnly && Canvas::FindFor(&object) != only) {
             continue;
         }
-        out.push_back(g.get());
+        out.push_back(g);
     }
     Transform* t = object.GetTransform();
     for (int i = 0; i < t->ChildCount(); ++i) {
@@ -82,9 +83,10 @@ void Canvas::OnComponentDisable() {
 
 Canvas* Canvas::FindFor(const SceneObject* object) {
     for (const SceneObject* o = object; o != nullptr;) {
-        for (const auto& c : o->GetComponents<Canvas>()) {
-            if (c->IsActiveAndEnabled()) {
-                return c.get();
+        for (const auto& c : o->Components()) {
+            auto* canvas = dynamic_cast<Canvas*>(c.get());
+            if (canvas != nullptr && canvas->IsActiveAndEnabled()) {
+                return canvas;
             }
         }
         Transform* parent = o->GetTransform()->Parent();
