@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.font = engine::Font::Fixed();
     s.fontSize = 4 + data[0] % 40;
     s.textAnchor = static_cast<engine::TextAnchor>(data[1] % 9);
-    s.horizontalOverflow = (data[1] & 0x10) ? engine::HorizontalWrapMode::Overflow : engine::HorizontalWrapMode::Wrap;
-    s.verticalOverflow = (data[1] & 0x20) ? engine::VerticalWrapMode::Overflow : engine::VerticalWrapMode::Truncate;
+    s.horizontalOverflow =
+        (data[1] & 0x10) ? engine::HorizontalWrapMode::Overflow : engine::HorizontalWrapMode::Wrap;
+    s.verticalOverflow =
+        (data[1] & 0x20) ? engine::VerticalWrapMode::Overflow : engine::VerticalWrapMode::Truncate;
     s.generationExtents = {200, 120};
     std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
     engine::TextGenerator g;
