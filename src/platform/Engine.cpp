@@ -8,6 +8,8 @@ void RegisterRenderTypes();
 void RegisterAudioTypes();
 void RegisterAnimationTypes();
 void RegisterAssetsTypes();
+void RegisterUITypes();
+void RegisterTweenTypes();
 
 void RegisterEngineTypes() {
     RegisterCoreTypes();
@@ -15,6 +17,8 @@ void RegisterEngineTypes() {
     RegisterAudioTypes();
     RegisterAnimationTypes();
     RegisterAssetsTypes();
+    RegisterUITypes();
+    RegisterTweenTypes();
 }
 
 }  // namespace engine

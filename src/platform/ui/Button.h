@@ -1,0 +1,22 @@
+// A push button of the toolkit: a click (or a submit while selected) on an interactable button raises
+// `onClick`. The client's own buttons are system classes; this one serves what lies under a pass-through
+// listener and the drop-down's blocker.
+#pragma once
+
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UIEvent.h"
+
+namespace engine {
+
+class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
+public:
+    UIEvent<> onClick;
+
+    void OnPointerClick(PointerEventData& eventData) override;
+    void OnSubmit(BaseEventData& eventData) override;
+
+private:
+    void Press();
+};
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+// A rectangular clipping mask: the maskable graphics below its object draw only inside its rectangle and
+// are hit by the pointer only there.
+//
+// Disabling and enabling the mask again makes it clip whatever was placed below it since (clipping is
+// worked out when a canvas is drawn, so this only matters to callers that expect it).
+#pragma once
+
+#include "platform/core/Behaviour.h"
+#include "platform/ui/UIInterfaces.h"
+
+namespace engine {
+
+class RectTransform;
+
+class RectMask2D final : public Behaviour, public ICanvasRaycastFilter {
+public:
+    // The mask's rectangle in the local space of its root canvas (the box around it when rotated).
+    Rect CanvasRect() const;
+    RectTransform* GetRectTransform() const;
+
+    bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const override;
+};
+
+}  // namespace engine

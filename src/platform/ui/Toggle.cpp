@@ -1,0 +1,55 @@
+// Toggles.
+#include "platform/ui/Toggle.h"
+
+#include "platform/ui/EventData.h"
+#include "platform/ui/Graphic.h"
+
+namespace engine {
+
+void Toggle::SetIsOn(bool on) {
+    Set(on, true);
+}
+
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    Set(on, false);
+}
+
+void Toggle::Set(bool on, bool notify) {
+    if (on == _isOn) {
+        return;
+    }
+    _isOn = on;
+    PlayEffect();
+    if (notify) {
+        onValueChanged.Invoke(_isOn);
+    }
+}
+
+void Toggle::PlayEffect() {
+    if (graphic && !IsNull(graphic)) {
+        graphic->SetRenderAlpha(_isOn ? 1.0f : 0.0f);
+    }
+}
+
+void Toggle::InternalToggle() {
+    if (IsActiveAndEnabled() && IsInteractable()) {
+        SetIsOn(!_isOn);
+    }
+}
+
+void Toggle::OnPointerClick(PointerEventData& eventData) {
+    if (eventData.button == PointerEventData::InputButton::Left) {
+        InternalToggle();
+    }
+}
+
+void Toggle::OnSubmit(BaseEventData&) {
+    InternalToggle();
+}
+
+void Toggle::OnComponentEnable() {
+    Selectable::OnComponentEnable();
+    PlayEffect();
+}
+
+}  // namespace engine

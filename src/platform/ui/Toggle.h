@@ -1,0 +1,35 @@
+// A toggle: an on/off switch that a click (or a submit while selected) flips. Its check-mark graphic is
+// fully visible while it is on and invisible while it is off; `onValueChanged` receives the new value.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UIEvent.h"
+
+namespace engine {
+
+class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHandler {
+public:
+    // The check mark.
+    std::shared_ptr<Graphic> graphic;
+    UIEvent<bool> onValueChanged;
+
+    bool IsOn() const { return _isOn; }
+    // Raises onValueChanged when the value changes.
+    void SetIsOn(bool on);
+    void SetIsOnWithoutNotify(bool on);
+
+    void OnPointerClick(PointerEventData& eventData) override;
+    void OnSubmit(BaseEventData& eventData) override;
+    void OnComponentEnable() override;
+
+private:
+    void Set(bool on, bool notify);
+    void PlayEffect();
+    void InternalToggle();
+
+    bool _isOn = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+// The client's button. A click raises `OnClick` (then blocks further clicks for `_clickDelay` seconds)
+// and asks the script host to play the button's sound; a second click in quick succession raises
+// `OnDoubleClick` (also while clicks are blocked). With the press effect the target shrinks while the
+// pointer is down and returns to its size on release; with the diverge effect each click leaves a copy
+// of the target that grows and fades for 4 × `_divergeDuration` seconds, after which `OnDelay` is raised.
+// With `isActive` false the button ignores everything.
+//
+// The underscore fields are authored with the interface templates; the rest is the button's state.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+#include "platform/ui/EventHandlers.h"
+#include "ui/BrindleButtonEvent.h"
+
+namespace engine {
+class RectTransform;
+class Transform;
+class Tween;
+}  // namespace engine
+
+namespace Brindle::UI {
+
+class BrindleButton : public engine::Behaviour,
+                      public engine::IPointerDownHandler,
+                      public engine::IPointerUpHandler,
+                      public engine::IPointerClickHandler {
+public:
+    bool isActive = true;
+    int soundId = 50005;
+
+    std::shared_ptr<engine::RectTransform> _tweenTarget;
+    bool _showPressed = false;
+    engine::Vector3 _pressed{0.97f, 0.97f, 0.97f};
+    float _pressedDuration = 0.2f;
+    bool _showDiverge = false;
+    engine::Vector3 _diverge{1.15f, 1.4f, 1.1f};
+    float _divergeDuration = 0.2f;
+    float _clickDelay = 0.5f;
+    BrindleButtonEvent _onClick;
+    BrindleButtonEvent _onDoubleClick;
+    BrindleButtonEvent _onDelay;
+
+    BrindleButtonEvent& OnClick() { return _onClick; }
+    void SetOnClick(BrindleButtonEvent e) { _onClick = std::move(e); }
+    BrindleButtonEvent& OnDoubleClick() { return _onDoubleClick; }
+    void SetOnDoubleClick(BrindleButtonEvent e) { _onDoubleClick = std::move(e); }
+    BrindleButtonEvent& OnDelay() { return _onDelay; }
+    void SetOnDelay(BrindleButtonEvent e) { _onDelay = std::move(e); }
+    void RemoveAllListeners();
+
+    void OnPointerDown(engine::PointerEventData& eventData) override;
+    void OnPointerUp(engine::PointerEventData& eventData) override;
+    void OnPointerClick(engine::PointerEventData& eventData) override;
+
+    void Start() override;
+    void OnEnable() override;
+
+    bool CanClick() const { return _canClick; }
+
+private:
+    void StartUp();
+    engine::Transform* Target() const;
+    void Press(bool pressed);
+    void Release();
+    void Diverge();
+    engine::Routine ClickRoutine();
+    // Raises `e` with this button; a listener's failure is logged and does not stop the click.
+    void Raise(const BrindleButtonEvent& e, const char* what);
+
+    engine::Vector3 _mScale{1.0f};
+    bool _mStarted = false;
+    bool _isUp = false;
+    bool _inMin = false;
+    std::shared_ptr<engine::Tween> _tweener;
+    bool _canClick = true;
+};
+
+}  // namespace Brindle::UI

@@ -1,0 +1,18 @@
+// An invisible graphic that still takes pointer input: its mesh is always empty and it never asks for
+// its vertices or material to be rebuilt, but pointer hit tests find it like any graphic.
+#pragma once
+
+#include "platform/ui/MaskableGraphic.h"
+
+namespace Brindle::UI {
+
+class BrindleEmptyImage : public engine::MaskableGraphic {
+public:
+    void SetMaterialDirty() override {}
+    void SetVerticesDirty() override {}
+
+protected:
+    void OnPopulateMesh(engine::VertexHelper& vh) override;
+};
+
+}  // namespace Brindle::UI

@@ -1,0 +1,55 @@
+// The press and diverge effects of the client's button on their own: the target shrinks while the
+// pointer is down, and each click leaves a growing, fading copy of it; `onDelayClick` is raised when a
+// copy has finished growing (never without the diverge effect).
+#pragma once
+
+#include <memory>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+#include "platform/ui/EventHandlers.h"
+#include "platform/ui/UIEvent.h"
+
+namespace engine {
+class Transform;
+class Tween;
+}  // namespace engine
+
+namespace Brindle::UI {
+
+class UIButtonScale : public engine::Behaviour,
+                      public engine::IPointerDownHandler,
+                      public engine::IPointerUpHandler,
+                      public engine::IPointerClickHandler {
+public:
+    std::shared_ptr<engine::Transform> tweenTarget;
+    bool showPressed = false;
+    engine::Vector3 pressed{0.97f, 0.97f, 0.97f};
+    float pressedDuration = 0.2f;
+    bool showDiverge = false;
+    engine::Vector3 diverge{1.15f, 1.4f, 1.1f};
+    float divergeDuration = 0.2f;
+    engine::UIEvent<> _onDelayClick;
+
+    engine::UIEvent<>& onDelayClick() { return _onDelayClick; }
+
+    void OnPointerDown(engine::PointerEventData& eventData) override;
+    void OnPointerUp(engine::PointerEventData& eventData) override;
+    void OnPointerClick(engine::PointerEventData& eventData) override;
+    void Start() override;
+
+private:
+    void StartUp();
+    engine::Transform* Target() const;
+    void Press(bool isPressed);
+    void Release();
+    void Diverge();
+
+    engine::Vector3 _mScale{1.0f};
+    bool _mStarted = false;
+    bool _isUp = false;
+    bool _inMin = false;
+    std::shared_ptr<engine::Tween> _tweener;
+};
+
+}  // namespace Brindle::UI

@@ -1,0 +1,58 @@
+// The user-interface subsystem's registration.
+#include "ui/UIComponentTypes.h"
+
+#include "platform/core/SceneObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "sdk/SDKManager.h"
+#include "ui/BrindleButton.h"
+#include "ui/BrindleDropDown.h"
+#include "ui/BrindleEmptyImage.h"
+#include "ui/FPS.h"
+#include "ui/GradientMask.h"
+#include "ui/OrderInLayer.h"
+#include "ui/PulseScale.h"
+#include "ui/TextAnimation.h"
+#include "ui/UIButtonScale.h"
+#include "ui/UIEffectOrderInLayer.h"
+
+void RegisterUIComponentTypes() {
+    using engine::TypeBuilder;
+    using namespace Brindle::UI;
+    TypeBuilder<TextAnimation, engine::Behaviour>("TextAnimation")
+        .Field("duration", &TextAnimation::duration)
+        .Field("doLocalMoveY", &TextAnimation::doLocalMoveY);
+    TypeBuilder<OrderInLayer, engine::Behaviour>("OrderInLayer")
+        .Field("mIndex", &OrderInLayer::mIndex)
+        .Field("mPanel", &OrderInLayer::mPanel)
+        .Field("mLayoutType", &OrderInLayer::mLayoutType);
+    TypeBuilder<UIEffectOrderInLayer, engine::Behaviour>("UIEffectOrderInLayer");
+    TypeBuilder<GradientMask, engine::BaseMeshEffect>("GradientMask");
+    TypeBuilder<FPS, engine::Behaviour>("FPS");
+    TypeBuilder<BrindleDropDown, engine::Dropdown>("Brindle.UI.BrindleDropDown");
+    TypeBuilder<BrindleEmptyImage, engine::MaskableGraphic>("Brindle.UI.BrindleEmptyImage");
+    TypeBuilder<BrindleButton, engine::Behaviour>("Brindle.UI.BrindleButton")
+        .Field("isActive", &BrindleButton::isActive)
+        .Field("soundId", &BrindleButton::soundId)
+        .Field("_tweenTarget", &BrindleButton::_tweenTarget)
+        .Field("_showPressed", &BrindleButton::_showPressed)
+        .Field("_pressed", &BrindleButton::_pressed)
+        .Field("_pressedDuration", &BrindleButton::_pressedDuration)
+        .Field("_showDiverge", &BrindleButton::_showDiverge)
+        .Field("_diverge", &BrindleButton::_diverge)
+        .Field("_divergeDuration", &BrindleButton::_divergeDuration)
+        .Field("_clickDelay", &BrindleButton::_clickDelay);
+    TypeBuilder<UIButtonScale, engine::Behaviour>("Brindle.UI.UIButtonScale")
+        .Field("tweenTarget", &UIButtonScale::tweenTarget)
+        .Field("showPressed", &UIButtonScale::showPressed)
+        .Field("pressed", &UIButtonScale::pressed)
+        .Field("pressedDuration", &UIButtonScale::pressedDuration)
+        .Field("showDiverge", &UIButtonScale::showDiverge)
+        .Field("diverge", &UIButtonScale::diverge)
+        .Field("divergeDuration", &UIButtonScale::divergeDuration);
+    TypeBuilder<PulseScale, engine::Behaviour>("PulseScale");
+
+    SDKManager::SetScreenLog([](const std::string& line) { FPS::Log(line); });
+}
