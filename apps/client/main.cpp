@@ -24,6 +24,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
+#include "launch/SystemTypes.h"
 #include "platform/Engine.h"
 #include "platform/script/BindingList.h"
 #include "platform/script/LuaEnv.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     engine::Application::SetTargetFrameRate(fps);
 
     engine::RegisterEngineTypes();
+    RegisterSystemTypes();
     if (*scriptCommand) {
         script.args = scriptCommand->remaining();
         if (!script.code.empty() && !script.file.empty()) {
