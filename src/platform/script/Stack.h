@@ -98,8 +98,8 @@ inline constexpr bool kIsBuiltin =
     std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
     std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
     std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, LuaRef> || std::is_same_v<T, Value> ||
-    IsVector<T>::value || IsOptional<T>::value || IsFunction<T>::value || IsSpan<T>::value ||
-    IsTuple<T>::value;
+    IsSharedPtr<T>::value || IsVector<T>::value || IsOptional<T>::value || IsFunction<T>::value ||
+    IsSpan<T>::value || IsTuple<T>::value;
 template <class T>
 inline constexpr bool kIsBound = std::is_class_v<T> && !kIsBuiltin<T>;
 
