@@ -1,9 +1,15 @@
 // What scripts see of the launch subsystem: the path registry `AssetDataPath` (every static field readable
-// and writable), the platform enumeration `OperatingSystem`, and the certificate handler type that
-// `AssetDataPath.PassCer` holds. docs/script-api/launch.md lists the members.
+// and writable), the platform enumeration `OperatingSystem`, the certificate handler type that
+// `AssetDataPath.PassCer` holds, and the server configuration `ServerConfig` (its static fields, readable
+// and writable, the configuration address and the readers of both configuration formats).
+// docs/script-api/launch.md lists the members.
+#include <optional>
+#include <string_view>
+
 #include "launch/AssetDataPath.h"
 #include "launch/OperatingSystem.h"
 #include "launch/PassCertificate.h"
+#include "launch/ServerConfig.h"
 #include "platform/script/Binder.h"
 
 namespace engine::script::bindings {
@@ -36,8 +42,8 @@ void launch(LuaEnv& env) {
         .Value("IOS", OperatingSystem::IOS)
         .Value("WINDOWS", OperatingSystem::WINDOWS);
 
-    // An opaque handle scripts pass on to their HTTPS requests.
-    Class<PassCertificate>(env, "PassCertificate");
+    // An opaque handle scripts pass on to their HTTPS requests (a WebRequest's certificateHandler).
+    Class<PassCertificate, engine::CertificateHandler>(env, "PassCertificate");
 
     Namespace(env, "AssetDataPath")
         .RawFunction("GetInstance", &GetAssetDataPathInstance)
@@ -71,6 +77,35 @@ void launch(LuaEnv& env) {
         .StaticField("OS", &AssetDataPath::OS)
         .StaticField("PassCer", &AssetDataPath::PassCer)
         .StaticField("Qz3Ver", &AssetDataPath::Qz3Ver);
+
+    Namespace(env, "ServerConfig")
+        .StaticField("Ip", &ServerConfig::Ip)
+        .StaticField("Port", &ServerConfig::Port)
+        .StaticField("PlatId", &ServerConfig::PlatId)
+        .StaticField("DitchId", &ServerConfig::DitchId)
+        .StaticField("DateTicks", &ServerConfig::DateTicks)
+        .StaticField("UpdateNotice", &ServerConfig::UpdateNotice)
+        .StaticField("ServerList", &ServerConfig::ServerList)
+        .StaticField("Resource", &ServerConfig::Resource)
+        .StaticField("Client", &ServerConfig::Client)
+        .StaticField("ClientVersion", &ServerConfig::ClientVersion)
+        .StaticField("ResVersion", &ServerConfig::ResVersion)
+        .StaticField("ClientBiUrl", &ServerConfig::ClientBiUrl)
+        .StaticField("ClientMsgUrl", &ServerConfig::ClientMsgUrl)
+        .StaticField("PostWebRequestURL", &ServerConfig::PostWebRequestURL)
+        .StaticField("Flags", &ServerConfig::Flags)
+        .StaticField("ServerConfigParams", &ServerConfig::ServerConfigParams)
+        // Computed on each read.
+        .StaticProperty("SeverConfigUrl", &ServerConfig::SeverConfigUrl)
+        // Both raise an error on malformed input (see ServerConfig.h); fields read before it keep their
+        // new values.
+        .Function("ReadAppConfig", &ServerConfig::ReadAppConfig)
+        .Function("ReadServerConfig", &ServerConfig::ReadServerConfig)
+        .Function("ChangeServerInfo", &ServerConfig::ChangeServerInfo)
+        // `key` may be nil.
+        .Function("GetMD5HashFromString", [](std::string_view s, std::optional<std::string_view> key) {
+            return ServerConfig::GetMD5HashFromString(s, key);
+        });
 }
 
 }  // namespace engine::script::bindings

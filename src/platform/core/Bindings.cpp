@@ -1,14 +1,19 @@
 // What scripts see of the engine core: scene objects, components, transforms, the math value types with
-// their operators, time, the application, the screen, persisted settings, layers and the log. Script
+// their operators (vectors, quaternions, colours, rectangles, matrices, boxes, rays), asynchronous
+// operations, time, the application, the screen, persisted settings, layers and the log. Script
 // names follow one rule: properties in lower camel case (`position`, `localScale`, `activeSelf`), methods
 // and static functions in PascalCase as in C++ (`SetActive`, `GetComponent`). docs/script-api/core.md
 // lists every member.
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <glm/gtc/matrix_access.hpp>
+
 #include "platform/core/Application.h"
+#include "platform/core/AsyncOperation.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Debug.h"
 #include "platform/core/LayerMask.h"
@@ -99,6 +104,91 @@ std::vector<std::shared_ptr<Component>> ComponentsNamed(const SceneObject& objec
         }
     }
     return out;
+}
+
+// Matrix indices and column/row numbers run from 0 to 3.
+int CheckedIndex(int i) {
+    if (i < 0 || i > 3) {
+        throw std::out_of_range("index " + std::to_string(i) + " is not between 0 and 3");
+    }
+    return i;
+}
+
+// Matrices, boxes and rays: what cameras, meshes and renderers hand to scripts.
+void RegisterGeometry(LuaEnv& env) {
+    auto matrix = Class<Matrix4x4>(env, "Matrix4x4");
+    matrix
+        .Factory([] { return Matrix4x4(0.0f); })
+        // Four columns.
+        .Factory([](const Vector4& c0, const Vector4& c1, const Vector4& c2, const Vector4& c3) {
+            return Matrix4x4(c0, c1, c2, c3);
+        })
+        .StaticProperty("identity", [] { return Matrix4x4(1.0f); })
+        .StaticProperty("zero", [] { return Matrix4x4(0.0f); })
+        .Function("TRS", &Matrix::TRS)
+        .Function("Perspective", &Matrix::Perspective)
+        .Function("Ortho", &Matrix::Ortho)
+        .Property("inverse", [](const Matrix4x4& m) { return glm::inverse(m); })
+        .Property("transpose", [](const Matrix4x4& m) { return glm::transpose(m); })
+        .Property("determinant", [](const Matrix4x4& m) { return glm::determinant(m); })
+        .Method("GetColumn", [](const Matrix4x4& m, int c) { return m[CheckedIndex(c)]; })
+        .Method("SetColumn", [](Matrix4x4& m, int c, const Vector4& v) { m[CheckedIndex(c)] = v; })
+        .Method("GetRow", [](const Matrix4x4& m, int r) { return glm::row(m, CheckedIndex(r)); })
+        .Method("SetRow", [](Matrix4x4& m, int r, const Vector4& v) { m = glm::row(m, CheckedIndex(r), v); })
+        .Method("MultiplyPoint", &Matrix::MultiplyPoint)
+        .Method("MultiplyPoint3x4", &Matrix::MultiplyPoint3x4)
+        .Method("MultiplyVector", &Matrix::MultiplyVector)
+        .Meta("__mul", [](const Matrix4x4& a, const Matrix4x4& b) { return a * b; })
+        .Meta("__mul", [](const Matrix4x4& m, const Vector4& v) { return m * v; })
+        .Meta("__eq", [](const Matrix4x4& a, const Matrix4x4& b) { return a == b; })
+        .Meta("__tostring", [](const Matrix4x4& m) {
+            std::string out;
+            for (int r = 0; r < 4; ++r) {
+                out += (r > 0 ? "\n" : "") + Format(glm::row(m, r));
+            }
+            return out;
+        });
+    // m<row><column>, as the elements are written in the mathematical notation (m03 is the x translation).
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            matrix.Property(
+                "m" + std::to_string(r) + std::to_string(c), [r, c](const Matrix4x4& m) { return m[c][r]; },
+                [r, c](Matrix4x4& m, float v) { m[c][r] = v; });
+        }
+    }
+
+    Class<Bounds>(env, "Bounds")
+        .Factory([] { return Bounds(); })
+        .Factory([](const Vector3& center, const Vector3& size) { return Bounds(center, size); })
+        .Field("center", &Bounds::center)
+        .Field("extents", &Bounds::extents)
+        .Property("size", &Bounds::Size, [](Bounds& b, const Vector3& size) { b.extents = size * 0.5f; })
+        .Property("min", &Bounds::Min, [](Bounds& b, const Vector3& min) { b.SetMinMax(min, b.Max()); })
+        .Property("max", &Bounds::Max, [](Bounds& b, const Vector3& max) { b.SetMinMax(b.Min(), max); })
+        .Method("SetMinMax", &Bounds::SetMinMax)
+        .Method("Encapsulate", [](Bounds& b, const Vector3& p) { b.Encapsulate(p); })
+        .Method("Encapsulate", [](Bounds& b, const Bounds& other) { b.Encapsulate(other); })
+        .Method("Expand", &Bounds::Expand)
+        .Method("Contains", &Bounds::Contains)
+        .Method("Intersects", &Bounds::Intersects)
+        .Method("ClosestPoint", &Bounds::ClosestPoint)
+        .Method("SqrDistance", &Bounds::SqrDistance)
+        .Meta("__eq",
+              [](const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; })
+        .Meta("__tostring", [](const Bounds& b) {
+            return "Center: " + Format(b.center) + ", Extents: " + Format(b.extents);
+        });
+
+    Class<Ray>(env, "Ray")
+        .Factory([](const Vector3& origin, const Vector3& direction) { return Ray(origin, direction); })
+        .Field("origin", &Ray::origin)
+        // Kept normalised, as the constructor does.
+        .Property(
+            "direction", [](const Ray& r) { return r.direction; },
+            [](Ray& r, const Vector3& d) { r.direction = Vec::Normalize(d); })
+        .Method("GetPoint", &Ray::GetPoint)
+        .Meta("__tostring",
+              [](const Ray& r) { return "Origin: " + Format(r.origin) + ", Dir: " + Format(r.direction); });
 }
 
 void RegisterMath(LuaEnv& env) {
@@ -272,6 +362,8 @@ void RegisterMath(LuaEnv& env) {
         .Meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
         .Meta("__tostring", [](const Rect& r) { return Format(glm::vec4(r.x, r.y, r.width, r.height)); });
 
+    RegisterGeometry(env);
+
     Namespace(env, "Mathf")
         .Constant("PI", Mathf::PI)
         .Constant("Deg2Rad", Mathf::Deg2Rad)
@@ -412,6 +504,12 @@ void RegisterObjects(LuaEnv& env) {
         .Method("InverseTransformVector", &Transform::InverseTransformVector)
         .Method("SetPositionAndRotation", &Transform::SetPositionAndRotation)
         .Method("SetLocalPositionAndRotation", &Transform::SetLocalPositionAndRotation);
+
+    // Web requests, bundle loads and resource loads are operations; scripts poll them once per frame.
+    Class<AsyncOperation>(env, "AsyncOperation")
+        .Property("isDone", &AsyncOperation::IsDone)
+        .Property("progress", &AsyncOperation::Progress)
+        .Field("priority", &AsyncOperation::priority);
 }
 
 void RegisterServices(LuaEnv& env) {

@@ -8,6 +8,8 @@
 //   callbacks      std::function<R(A...)>: a Lua function becomes a delegate holding it; a C++ callback
 //                  pushed to Lua becomes a callable function; each side gets its own original back
 //   handles        LuaRef and LuaFunction<Sig> hold any Lua value
+//   dynamic values engine::Value: nil, booleans, numbers, strings, math values, engine objects and array
+//                  tables of these
 //   classes        every other class type is a class registered for scripts: engine objects (and
 //                  anything passed by shared_ptr) by reference, one userdata per object, kept in a
 //                  weak-valued cache; other classes (vectors, colours) by value, copied into the userdata
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/Value.h"
 #include "platform/script/Core.h"
 #include "platform/script/LuaRef.h"
 
@@ -94,8 +97,9 @@ template <class T>
 inline constexpr bool kIsBuiltin =
     std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
     std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
-    std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, LuaRef> || IsVector<T>::value ||
-    IsOptional<T>::value || IsFunction<T>::value || IsSpan<T>::value || IsTuple<T>::value;
+    std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, LuaRef> || std::is_same_v<T, Value> ||
+    IsSharedPtr<T>::value || IsVector<T>::value || IsOptional<T>::value || IsFunction<T>::value ||
+    IsSpan<T>::value || IsTuple<T>::value;
 template <class T>
 inline constexpr bool kIsBound = std::is_class_v<T> && !kIsBuiltin<T>;
 
@@ -499,6 +503,21 @@ struct Stack<LuaFunction<S>> {
     static bool Is(lua_State* L, int idx) {
         return lua_type(L, idx) == LUA_TFUNCTION || lua_isnoneornil(L, idx);
     }
+};
+
+// ---- dynamic values ----
+
+// engine::Value, the one-value-of-any-kind of callbacks such as EventWithParam. Lua nil, booleans, integers,
+// floats and strings map to the matching kinds; the math value classes (Vector2, Vector3, Vector4,
+// Quaternion, Color, Rect) to theirs; engine objects to Object; an array table (keys 1..n and no others)
+// to a List of its elements. Anything else (functions, tables with other keys, objects that are not
+// engine objects, tables nested deeper than kMaxValueDepth) is refused with an argument error.
+template <>
+struct Stack<Value> {
+    static constexpr int kMaxValueDepth = 32;
+    static void Push(lua_State* L, const Value& v);
+    static Value Check(lua_State* L, int idx);
+    static bool Is(lua_State* L, int idx);
 };
 
 // ---- bound classes ----

@@ -126,6 +126,8 @@ void Register(LuaEnv& env) {
         .Function("Size", [](std::span<const uint8_t> b) { return b.size(); })
         .Function("SidesOf", [](const Shape& shape) { return shape.Sides(); })
         .Function("KindOf", [](std::shared_ptr<Shape> shape) { return shape ? shape->Kind() : "none"; })
+        .Function("KindOfShared",
+                  [](const std::shared_ptr<Shape>& shape) { return shape ? shape->Kind() : "none"; })
         .Function("IsDark", [](Shade shade) { return shade == Shade::Dark; })
         .Function("DarkShade", [] { return Shade::Dark; })
         .Function("Store", [](std::function<std::string(std::string)> f) { Relay::stored = std::move(f); })
@@ -246,10 +248,14 @@ TEST_F(BindingTest, DerivedObjectsAnswerBaseMembersAndPassAsBases) {
         local q = Square()
         q.scale = 3
         q.side = 5
-        return q.name .. " " .. q:Kind() .. " " .. q.scale .. " " .. q.side .. " " .. Test.KindOf(q))"),
-              "square square 3.0 5.0 square");
+        return q.name .. " " .. q:Kind() .. " " .. q.scale .. " " .. q.side .. " " .. Test.KindOf(q) .. " " ..
+            Test.KindOfShared(q))"),
+              "square square 3.0 5.0 square square");
     // nil is the null pointer both ways.
-    EXPECT_EQ(Eval<std::string>("return Test.KindOf(nil) .. ' ' .. tostring(Test.Same(nil))"), "none nil");
+    EXPECT_EQ(
+        Eval<std::string>(
+            "return Test.KindOf(nil) .. ' ' .. Test.KindOfShared(nil) .. ' ' .. tostring(Test.Same(nil))"),
+        "none none nil");
     // An object created in C++ as its base type still reaches scripts as what it is.
     auto square = std::make_shared<Square>();
     env.Globals().Set("fromCpp", std::static_pointer_cast<Shape>(square));
