@@ -10,6 +10,7 @@
 #include "launch/OperatingSystem.h"
 #include "launch/PassCertificate.h"
 #include "launch/ServerConfig.h"
+#include "launch/TotalManager.h"
 #include "platform/script/Binder.h"
 
 namespace engine::script::bindings {
@@ -106,6 +107,11 @@ void launch(LuaEnv& env) {
         .Function("GetMD5HashFromString", [](std::string_view s, std::optional<std::string_view> key) {
             return ServerConfig::GetMD5HashFromString(s, key);
         });
+
+    // The script host, as far as scripts call it yet: the buttons' click sound goes through PlaySound.
+    Class<TotalManager, engine::Behaviour>(env, "TotalManager")
+        .Function("GetInstance", &TotalManager::GetInstance)
+        .Function("PlaySound", &TotalManager::PlaySound);
 }
 
 }  // namespace engine::script::bindings
