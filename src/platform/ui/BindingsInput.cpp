@@ -56,10 +56,6 @@ void RegisterRecords(LuaEnv& env) {
         // The event system's selected object (nil when the record's event system is gone).
         .Property("selectedObject", &BaseEventData::SelectedObject);
 
-    Enum<InputButton>(env, "PointerEventData.InputButton")
-        .Value("Left", InputButton::Left)
-        .Value("Right", InputButton::Right)
-        .Value("Middle", InputButton::Middle);
     Class<PointerEventData, BaseEventData>(env, "PointerEventData")
         // A fresh record of the given event system (the current one when omitted).
         .Factory([] { return PointerEventData(EventSystem::Current()); })
@@ -94,6 +90,11 @@ void RegisterRecords(LuaEnv& env) {
         .Property("pressEventCamera", &PointerEventData::pressEventCamera)
         .Method("IsPointerMoving", &PointerEventData::IsPointerMoving)
         .Method("IsScrolling", &PointerEventData::IsScrolling);
+    // After its class: a nested enumeration lives in the class table.
+    Enum<InputButton>(env, "PointerEventData.InputButton")
+        .Value("Left", InputButton::Left)
+        .Value("Right", InputButton::Right)
+        .Value("Middle", InputButton::Middle);
 
     Enum<MoveDirection>(env, "MoveDirection")
         .Value("Left", MoveDirection::Left)
