@@ -179,6 +179,30 @@ TEST_F(UiScriptTest, ButtonEventsAreTheButtonsOwnAndCanBeReplacedOrRemovedByFunc
     EXPECT_EQ(Run("return #clicks"), "2");
 }
 
+TEST_F(UiScriptTest, ADestroyedElementWhoseListenerRefersToItIsReleased) {
+    // Window scripts commonly refer to the element in its own listener; once the element is destroyed
+    // nothing should keep the element and the listener alive.
+    Run(R"lua(
+        weak = setmetatable({}, {__mode = "v"})
+        for _, kind in ipairs({"Brindle.UI.BrindleButton:OnClick", "Button:onClick", "Toggle:onValueChanged",
+                               "Dropdown:onValueChanged", "ScrollRect:onValueChanged"}) do
+            local component, event = kind:match("(.+):(.+)")
+            local o = SceneObject(component)
+            o:AddComponent("RectTransform")
+            local element = o:AddComponent(component)
+            element[event]:AddListener(function() local _ = element.enabled end)
+            weak[kind] = element
+            Brindle.UI.BrindleTools.Destroy(o)
+        end
+    )lua");
+    world.Step();
+    env.FullCollect();
+    env.FullCollect();
+    EXPECT_EQ(
+        Run("local left = {} for k in pairs(weak) do left[#left + 1] = k end return table.concat(left, ' ')"),
+        "");
+}
+
 TEST_F(UiScriptTest, ScriptsCopyAndDestroyWithTheToolsAndTestForNull) {
     EXPECT_EQ(Run(R"(
         local Tools = Brindle.UI.BrindleTools
