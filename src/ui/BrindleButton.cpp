@@ -156,4 +156,9 @@ void BrindleButton::OnPointerClick(engine::PointerEventData& eventData) {
     }
 }
 
+void BrindleButton::OnComponentDestroyed() {
+    Behaviour::OnComponentDestroyed();
+    RemoveAllListeners();
+}
+
 }  // namespace Brindle::UI

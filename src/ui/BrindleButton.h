@@ -57,6 +57,8 @@ public:
 
     void Start() override;
     void OnEnable() override;
+    // Listeners may hold what holds this button (a script function that refers to it): they go at teardown.
+    void OnComponentDestroyed() override;
 
     bool CanClick() const { return _canClick; }
 

@@ -105,17 +105,23 @@ Tween& Tween::SetRelative(bool relative) {
 }
 
 Tween& Tween::OnStart(std::function<void()> callback) {
-    _onStart = std::move(callback);
+    if (IsActive()) {
+        _onStart = std::move(callback);
+    }
     return *this;
 }
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
-    _onUpdate = std::move(callback);
+    if (IsActive()) {
+        _onUpdate = std::move(callback);
+    }
     return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
-    _onComplete = std::move(callback);
+    if (IsActive()) {
+        _onComplete = std::move(callback);
+    }
     return *this;
 }
 
@@ -123,14 +129,22 @@ bool Tween::TargetAlive() const {
     return !_hasTarget || !IsNull(_target.lock());
 }
 
+void Tween::ReleaseFunctions() {
+    _onStart = nullptr;
+    _onUpdate = nullptr;
+    _onComplete = nullptr;
+}
+
 void Tween::Call(const std::function<void()>& callback, const char* what) {
     if (!callback) {
         return;
     }
-    // The callback may drop the last other reference to this tween.
+    // The callback may drop the last other reference to this tween, and may kill it (which drops the
+    // callback itself): both the tween and the callback are held for the call.
     auto self = SharedAs<Tween>();
+    std::function<void()> held = callback;
     try {
-        callback();
+        held();
     } catch (...) {
         Debug::LogCurrentException(std::string("Tween.") + what + ": ");
     }
@@ -143,6 +157,14 @@ void Tween::Start() {
 }
 
 bool Tween::Advance(float dt) {
+    if (Step(dt)) {
+        return true;
+    }
+    ReleaseFunctions();
+    return false;
+}
+
+bool Tween::Step(float dt) {
     if (!IsActive()) {
         return false;
     }
@@ -199,6 +221,9 @@ void Tween::Complete() {
         _completed = true;
         Call(_onComplete, "OnComplete");
     }
+    if (!IsActive()) {
+        ReleaseFunctions();
+    }
 }
 
 void Tween::Kill(bool complete) {
@@ -206,6 +231,7 @@ void Tween::Kill(bool complete) {
         Complete();
     }
     _killed = true;
+    ReleaseFunctions();
 }
 
 }  // namespace engine

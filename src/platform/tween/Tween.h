@@ -11,7 +11,9 @@
 // destroyed is killed without callbacks. A callback that throws is logged and the tween carries on.
 //
 // Ownership: the tween runner holds every running tween; callers keep a shared pointer to set it up or
-// kill it; a finished or killed tween stays readable. Main thread only.
+// kill it; a finished or killed tween stays readable. Once a tween is finished or killed it lets go of
+// its callbacks and value functions, and setting callbacks does nothing: a script callback that holds
+// the tween's own handle would otherwise keep both alive for good. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -67,12 +69,15 @@ protected:
     virtual void Startup() = 0;
     // Sets the value for eased progress `t` (outside [0, 1] for overshooting eases).
     virtual void Apply(float t) = 0;
+    // Drops the callbacks (and, in subclasses, the value functions) once the tween is done.
+    virtual void ReleaseFunctions();
 
     // Starts the tween: the runner takes it. Called by the creators once the tween is built.
     static void Launch(const std::shared_ptr<Tween>& tween);
 
 private:
     bool TargetAlive() const;
+    bool Step(float dt);
     void Start();
     void Call(const std::function<void()>& callback, const char* what);
 
@@ -126,6 +131,13 @@ protected:
         _to = IsRelative() ? _offset(_start, _end) : _end;
     }
     void Apply(float t) override { _setter(_lerp(_start, _to, t)); }
+    void ReleaseFunctions() override {
+        Tween::ReleaseFunctions();
+        _getter = nullptr;
+        _setter = nullptr;
+        _lerp = nullptr;
+        _offset = nullptr;
+    }
 
 private:
     Tweener(Getter getter, Setter setter, T endValue, float duration, const std::shared_ptr<Object>& target,

@@ -21,4 +21,9 @@ void Button::OnSubmit(BaseEventData&) {
     Press();
 }
 
+void Button::OnComponentDestroyed() {
+    Selectable::OnComponentDestroyed();
+    onClick.RemoveAllListeners();
+}
+
 }  // namespace engine

@@ -14,6 +14,8 @@ public:
 
     void OnPointerClick(PointerEventData& eventData) override;
     void OnSubmit(BaseEventData& eventData) override;
+    // Listeners may hold what holds this element (a script function that refers to it): they go at teardown.
+    void OnComponentDestroyed() override;
 
 private:
     void Press();

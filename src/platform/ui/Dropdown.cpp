@@ -282,4 +282,9 @@ void Dropdown::OnComponentDisable() {
     Selectable::OnComponentDisable();
 }
 
+void Dropdown::OnComponentDestroyed() {
+    Selectable::OnComponentDestroyed();
+    onValueChanged.RemoveAllListeners();
+}
+
 }  // namespace engine

@@ -79,6 +79,8 @@ public:
     void OnCancel(BaseEventData& eventData) override;
     void Start() override;
     void OnComponentDisable() override;
+    // Listeners may hold what holds this element (a script function that refers to it): they go at teardown.
+    void OnComponentDestroyed() override;
 
 protected:
     virtual std::shared_ptr<SceneObject> CreateDropdownList(SceneObject& templateObject);

@@ -16,6 +16,7 @@ namespace engine {
 class BaseRaycaster;
 class Camera;
 class EventSystem;
+class Object;
 class SceneObject;
 
 struct RaycastResult {
@@ -36,10 +37,12 @@ struct RaycastResult {
 
 class BaseEventData {
 public:
-    explicit BaseEventData(EventSystem* eventSystem) : _eventSystem(eventSystem) {}
+    explicit BaseEventData(EventSystem* eventSystem);
     virtual ~BaseEventData() = default;
 
-    EventSystem* GetEventSystem() const { return _eventSystem; }
+    // The event system the record was made for; null once that event system has been destroyed (a
+    // record may outlive it: scripts keep copies of records and hand them back to handlers).
+    EventSystem* GetEventSystem() const;
     std::shared_ptr<SceneObject> SelectedObject() const;
     bool Used() const { return _used; }
     void Use() { _used = true; }
@@ -47,6 +50,7 @@ public:
 
 private:
     EventSystem* _eventSystem;
+    std::weak_ptr<const Object> _eventSystemAlive;
     bool _used = false;
 };
 

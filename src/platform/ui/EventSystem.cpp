@@ -152,8 +152,22 @@ void EventSystem::Update() {
     }
 }
 
+BaseEventData::BaseEventData(EventSystem* eventSystem) : _eventSystem(eventSystem) {
+    if (eventSystem != nullptr) {
+        _eventSystemAlive = eventSystem->weak_from_this();
+    }
+}
+
+EventSystem* BaseEventData::GetEventSystem() const {
+    if (_eventSystem == nullptr || IsNull(_eventSystemAlive.lock())) {
+        return nullptr;
+    }
+    return _eventSystem;
+}
+
 std::shared_ptr<SceneObject> BaseEventData::SelectedObject() const {
-    return _eventSystem ? _eventSystem->CurrentSelectedGameObject() : nullptr;
+    EventSystem* es = GetEventSystem();
+    return es ? es->CurrentSelectedGameObject() : nullptr;
 }
 
 bool RaycastResult::IsValid() const {

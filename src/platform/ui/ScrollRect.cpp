@@ -256,4 +256,9 @@ void ScrollRect::SetNormalizedPosition(const Vector2& value) {
     SetContentAnchoredPosition(position);
 }
 
+void ScrollRect::OnComponentDestroyed() {
+    Behaviour::OnComponentDestroyed();
+    onValueChanged.RemoveAllListeners();
+}
+
 }  // namespace engine

@@ -54,6 +54,8 @@ public:
 
     void LateUpdate() override;
     void OnComponentDisable() override;
+    // Listeners may hold what holds this element (a script function that refers to it): they go at teardown.
+    void OnComponentDestroyed() override;
 
 protected:
     // Enabled, on an active object, with content.

@@ -52,4 +52,9 @@ void Toggle::OnComponentEnable() {
     PlayEffect();
 }
 
+void Toggle::OnComponentDestroyed() {
+    Selectable::OnComponentDestroyed();
+    onValueChanged.RemoveAllListeners();
+}
+
 }  // namespace engine

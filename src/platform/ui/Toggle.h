@@ -23,6 +23,8 @@ public:
     void OnPointerClick(PointerEventData& eventData) override;
     void OnSubmit(BaseEventData& eventData) override;
     void OnComponentEnable() override;
+    // Listeners may hold what holds this element (a script function that refers to it): they go at teardown.
+    void OnComponentDestroyed() override;
 
 private:
     void Set(bool on, bool notify);

@@ -30,6 +30,12 @@ public:
     void RemoveListener(int id) {
         std::erase_if(_listeners, [id](const Entry& e) { return e.id == id; });
     }
+    // Removes every listener for which `match(listener)` is true (the script bridge finds a script
+    // function among the listeners this way).
+    template <class Match>
+    void RemoveListenersIf(Match match) {
+        std::erase_if(_listeners, [&match](const Entry& e) { return match(e.listener); });
+    }
     void RemoveAllListeners() { _listeners.clear(); }
     int ListenerCount() const { return static_cast<int>(_listeners.size()); }
 
