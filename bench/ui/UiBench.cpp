@@ -11,7 +11,7 @@
 #include "platform/core/Screen.h"
 #include "platform/core/Statics.h"
 #include "platform/tween/Tweens.h"
-#include "platform/ui/BaseRaycaster.h"
+#include "platform/ui/HitTester.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -35,7 +35,7 @@ struct Stage {
         root = engine::SceneObject::Create("Canvas");
         root->AddComponent<engine::RectTransform>();
         canvas = root->AddComponent<engine::Canvas>();
-        root->AddComponent<engine::GraphicRaycaster>();
+        root->AddComponent<engine::GraphicHitTester>();
     }
     ~Stage() {
         player.reset();
@@ -85,9 +85,9 @@ void BM_RaycastAll(benchmark::State& state) {
     }
     auto es = engine::SceneObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
     stage.Frame();
-    engine::PointerEventData data(es.get());
+    engine::PointerEventRecord data(es.get());
     data.position = {640, 360};
-    std::vector<engine::RaycastResult> results;
+    std::vector<engine::HitResult> results;
     for (auto _ : state) {
         es->RaycastAll(data, results);
         benchmark::DoNotOptimize(results.size());

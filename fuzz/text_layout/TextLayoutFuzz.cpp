@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::TextGenerationSettings s;
     s.font = engine::Font::Fixed();
     s.fontSize = 4 + data[0] % 40;
-    s.textAnchor = static_cast<engine::TextAnchor>(data[1] % 9);
+    s.textAnchor = static_cast<engine::TextAlign>(data[1] % 9);
     s.horizontalOverflow =
         (data[1] & 0x10) ? engine::HorizontalWrapMode::Overflow : engine::HorizontalWrapMode::Wrap;
     s.verticalOverflow =

@@ -8,7 +8,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/script/Binder.h"
 #include "platform/ui/BindingHelpers.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 #include "ui/BrindleButton.h"
 #include "ui/BrindleButtonEvent.h"
 #include "ui/BrindleTools.h"

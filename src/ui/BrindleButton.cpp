@@ -6,7 +6,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/Tweens.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/BrindleTools.h"
 #include "ui/ExtensionMethod.h"
@@ -47,11 +47,11 @@ engine::Transform* BrindleButton::Target() const {
     return nullptr;
 }
 
-void BrindleButton::OnPointerDown(engine::PointerEventData&) {
+void BrindleButton::OnPointerDown(engine::PointerEventRecord&) {
     Press(true);
 }
 
-void BrindleButton::OnPointerUp(engine::PointerEventData&) {
+void BrindleButton::OnPointerUp(engine::PointerEventRecord&) {
     Press(false);
 }
 
@@ -141,7 +141,7 @@ engine::Routine BrindleButton::ClickRoutine() {
     _canClick = true;
 }
 
-void BrindleButton::OnPointerClick(engine::PointerEventData& eventData) {
+void BrindleButton::OnPointerClick(engine::PointerEventRecord& eventData) {
     if (!isActive) {
         return;
     }

@@ -24,9 +24,9 @@ class Tween;
 namespace Brindle::UI {
 
 class BrindleButton : public engine::Behaviour,
-                      public engine::IPointerDownHandler,
-                      public engine::IPointerUpHandler,
-                      public engine::IPointerClickHandler {
+                      public engine::PointerDownHandler,
+                      public engine::PointerUpHandler,
+                      public engine::PointerClickHandler {
 public:
     bool isActive = true;
     int soundId = 50005;
@@ -51,9 +51,9 @@ public:
     void SetOnDelay(BrindleButtonEvent e) { _onDelay = std::move(e); }
     void RemoveAllListeners();
 
-    void OnPointerDown(engine::PointerEventData& eventData) override;
-    void OnPointerUp(engine::PointerEventData& eventData) override;
-    void OnPointerClick(engine::PointerEventData& eventData) override;
+    void OnPointerDown(engine::PointerEventRecord& eventData) override;
+    void OnPointerUp(engine::PointerEventRecord& eventData) override;
+    void OnPointerClick(engine::PointerEventRecord& eventData) override;
 
     void Start() override;
     void OnEnable() override;

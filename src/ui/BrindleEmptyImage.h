@@ -2,11 +2,11 @@
 // its vertices or material to be rebuilt, but pointer hit tests find it like any graphic.
 #pragma once
 
-#include "platform/ui/MaskableGraphic.h"
+#include "platform/ui/ClippableGraphic.h"
 
 namespace Brindle::UI {
 
-class BrindleEmptyImage : public engine::MaskableGraphic {
+class BrindleEmptyImage : public engine::ClippableGraphic {
 public:
     void SetMaterialDirty() override {}
     void SetVerticesDirty() override {}

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/core/Math.h"
-#include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/MeshEffect.h"
 
-class GradientMask final : public engine::BaseMeshEffect {
+class GradientMask final : public engine::MeshEffect {
 public:
     // The corner coordinates in vertex order.
     static constexpr engine::Vector2 kCorners[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};

@@ -33,15 +33,15 @@ engine::Transform* UIButtonScale::Target() const {
     return engine::IsNull(tweenTarget) ? nullptr : tweenTarget.get();
 }
 
-void UIButtonScale::OnPointerDown(engine::PointerEventData&) {
+void UIButtonScale::OnPointerDown(engine::PointerEventRecord&) {
     Press(true);
 }
 
-void UIButtonScale::OnPointerUp(engine::PointerEventData&) {
+void UIButtonScale::OnPointerUp(engine::PointerEventRecord&) {
     Press(false);
 }
 
-void UIButtonScale::OnPointerClick(engine::PointerEventData&) {
+void UIButtonScale::OnPointerClick(engine::PointerEventRecord&) {
     if (showDiverge) {
         Diverge();
     }

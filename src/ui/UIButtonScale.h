@@ -18,9 +18,9 @@ class Tween;
 namespace Brindle::UI {
 
 class UIButtonScale : public engine::Behaviour,
-                      public engine::IPointerDownHandler,
-                      public engine::IPointerUpHandler,
-                      public engine::IPointerClickHandler {
+                      public engine::PointerDownHandler,
+                      public engine::PointerUpHandler,
+                      public engine::PointerClickHandler {
 public:
     std::shared_ptr<engine::Transform> tweenTarget;
     bool showPressed = false;
@@ -33,9 +33,9 @@ public:
 
     engine::UIEvent<>& onDelayClick() { return _onDelayClick; }
 
-    void OnPointerDown(engine::PointerEventData& eventData) override;
-    void OnPointerUp(engine::PointerEventData& eventData) override;
-    void OnPointerClick(engine::PointerEventData& eventData) override;
+    void OnPointerDown(engine::PointerEventRecord& eventData) override;
+    void OnPointerUp(engine::PointerEventRecord& eventData) override;
+    void OnPointerClick(engine::PointerEventRecord& eventData) override;
     void Start() override;
 
 private:

@@ -29,10 +29,10 @@ void RegisterUIComponentTypes() {
         .Field("mPanel", &OrderInLayer::mPanel)
         .Field("mLayoutType", &OrderInLayer::mLayoutType);
     TypeBuilder<UIEffectOrderInLayer, engine::Behaviour>("UIEffectOrderInLayer");
-    TypeBuilder<GradientMask, engine::BaseMeshEffect>("GradientMask");
+    TypeBuilder<GradientMask, engine::MeshEffect>("GradientMask");
     TypeBuilder<FPS, engine::Behaviour>("FPS");
     TypeBuilder<BrindleDropDown, engine::Dropdown>("Brindle.UI.BrindleDropDown");
-    TypeBuilder<BrindleEmptyImage, engine::MaskableGraphic>("Brindle.UI.BrindleEmptyImage");
+    TypeBuilder<BrindleEmptyImage, engine::ClippableGraphic>("Brindle.UI.BrindleEmptyImage");
     TypeBuilder<BrindleButton, engine::Behaviour>("Brindle.UI.BrindleButton")
         .Field("isActive", &BrindleButton::isActive)
         .Field("soundId", &BrindleButton::soundId)

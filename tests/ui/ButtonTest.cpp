@@ -141,7 +141,7 @@ TEST(BrindleButtonTest, AnInactiveButtonIgnoresPressDivergeClickAndDoubleClick) 
     int children = s.T().Parent()->ChildCount();
     s.Click();
     s.Click();
-    PointerEventData data(s.ui.eventSystem);
+    PointerEventRecord data(s.ui.eventSystem);
     data.clickCount = 2;
     s.button->OnPointerDown(data);
     s.button->OnPointerClick(data);

@@ -70,7 +70,7 @@ constexpr const char* kWindow = R"(
     window:AddComponent("RectTransform")
     local canvas = window:AddComponent("Canvas")
     canvas.sortingOrder = 5
-    window:AddComponent("GraphicRaycaster")
+    window:AddComponent("GraphicHitTester")
     local events = SceneObject("EventSystem")
     events:AddComponent("EventSystem")
     events:AddComponent("PointerInputModule")
@@ -83,7 +83,7 @@ constexpr const char* kWindow = R"(
     local text = label:AddComponent("Text")
     text.text = "OK"
     text.fontSize = 24
-    text.alignment = TextAnchor.MiddleCenter
+    text.alignment = TextAlign.MiddleCenter
     text.color = Color.black
 
     button = ok:AddComponent("Brindle.UI.BrindleButton")
@@ -104,7 +104,7 @@ TEST_F(UiScriptTest, AScriptBuildsAWindowAndASyntheticClickReachesItsListenerAnd
     ASSERT_TRUE(text);
     EXPECT_EQ(text->GetText(), "OK");
     EXPECT_EQ(text->FontSize(), 24);
-    EXPECT_EQ(text->Alignment(), TextAnchor::MiddleCenter);
+    EXPECT_EQ(text->Alignment(), TextAlign::MiddleCenter);
     EXPECT_EQ(SceneObject::Find("Window")->GetComponent<Canvas>()->sortingOrder, 5);
     world.Step();
 
@@ -133,7 +133,7 @@ TEST_F(UiScriptTest, AScriptBuildsAWindowAndASyntheticClickReachesItsListenerAnd
     world.StepSeconds(0.6, 0.05);
     EXPECT_EQ(Run(R"(
         button.isActive = false
-        local e = PointerEventData()
+        local e = PointerEventRecord()
         e.clickCount = 2
         button:OnPointerClick(e)
         local ignored = #clicks .. " " .. doubles

@@ -11,16 +11,16 @@
 #include "platform/render/Material.h"
 #include "platform/render/Sprite.h"
 #include "platform/script/Binder.h"
-#include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/MeshEffect.h"
 #include "platform/ui/BindingHelpers.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/MaskableGraphic.h"
+#include "platform/ui/ClippableGraphic.h"
 #include "platform/ui/Mirror.h"
-#include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectClipMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -67,12 +67,12 @@ void RegisterRects(LuaEnv& env) {
         .Value("Vertical", RectTransform::Axis::Vertical);
 
     // Screen points are pixels from the bottom-left corner; the camera is nil for overlay canvases.
-    Namespace(env, "RectTransformUtility")
+    Namespace(env, "RectTransformMath")
         // ok, localPoint
         .Function("ScreenPointToLocalPointInRectangle",
                   [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
                       Vector2 local(0.0f);
-                      bool ok = RectTransformUtility::ScreenPointToLocalPointInRectangle(r, screenPoint,
+                      bool ok = RectTransformMath::ScreenPointToLocalPointInRectangle(r, screenPoint,
                                                                                          camera, local);
                       return std::make_tuple(ok, local);
                   })
@@ -80,16 +80,16 @@ void RegisterRects(LuaEnv& env) {
         .Function("ScreenPointToWorldPointInRectangle",
                   [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
                       Vector3 world(0.0f);
-                      bool ok = RectTransformUtility::ScreenPointToWorldPointInRectangle(r, screenPoint,
+                      bool ok = RectTransformMath::ScreenPointToWorldPointInRectangle(r, screenPoint,
                                                                                          camera, world);
                       return std::make_tuple(ok, world);
                   })
         .Function("RectangleContainsScreenPoint",
                   [](const RectTransform& r, const Vector2& screenPoint) {
-                      return RectTransformUtility::RectangleContainsScreenPoint(r, screenPoint, nullptr);
+                      return RectTransformMath::RectangleContainsScreenPoint(r, screenPoint, nullptr);
                   })
-        .Function("RectangleContainsScreenPoint", &RectTransformUtility::RectangleContainsScreenPoint)
-        .Function("WorldToScreenPoint", &RectTransformUtility::WorldToScreenPoint);
+        .Function("RectangleContainsScreenPoint", &RectTransformMath::RectangleContainsScreenPoint)
+        .Function("WorldToScreenPoint", &RectTransformMath::WorldToScreenPoint);
 }
 
 void RegisterCanvases(LuaEnv& env) {
@@ -129,7 +129,7 @@ void RegisterCanvases(LuaEnv& env) {
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 
-    Class<RectMask2D, Behaviour>(env, "RectMask2D");
+    Class<RectClipMask, Behaviour>(env, "RectClipMask");
 }
 
 void RegisterGraphics(LuaEnv& env) {
@@ -146,10 +146,10 @@ void RegisterGraphics(LuaEnv& env) {
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetMaterialDirty", &Graphic::SetMaterialDirty)
         .Method("SetLayoutDirty", &Graphic::SetLayoutDirty);
-    Class<MaskableGraphic, Graphic>(env, "MaskableGraphic")
-        .Property("maskable", &MaskableGraphic::Maskable, &MaskableGraphic::SetMaskable);
+    Class<ClippableGraphic, Graphic>(env, "ClippableGraphic")
+        .Property("maskable", &ClippableGraphic::Maskable, &ClippableGraphic::SetMaskable);
 
-    Class<Image, MaskableGraphic>(env, "Image")
+    Class<Image, ClippableGraphic>(env, "Image")
         .Property("sprite", &Image::GetSprite, &Image::SetSprite)
         .Property("type", &Image::GetType,
                   [](Image& i, Image::Type t) { i.SetType(Checked(t, Image::Type::Filled, "Image.Type")); })
@@ -202,16 +202,16 @@ void RegisterGraphics(LuaEnv& env) {
         .Value("Bold", FontStyle::Bold)
         .Value("Italic", FontStyle::Italic)
         .Value("BoldAndItalic", FontStyle::BoldAndItalic);
-    Enum<TextAnchor>(env, "TextAnchor")
-        .Value("UpperLeft", TextAnchor::UpperLeft)
-        .Value("UpperCenter", TextAnchor::UpperCenter)
-        .Value("UpperRight", TextAnchor::UpperRight)
-        .Value("MiddleLeft", TextAnchor::MiddleLeft)
-        .Value("MiddleCenter", TextAnchor::MiddleCenter)
-        .Value("MiddleRight", TextAnchor::MiddleRight)
-        .Value("LowerLeft", TextAnchor::LowerLeft)
-        .Value("LowerCenter", TextAnchor::LowerCenter)
-        .Value("LowerRight", TextAnchor::LowerRight);
+    Enum<TextAlign>(env, "TextAlign")
+        .Value("UpperLeft", TextAlign::UpperLeft)
+        .Value("UpperCenter", TextAlign::UpperCenter)
+        .Value("UpperRight", TextAlign::UpperRight)
+        .Value("MiddleLeft", TextAlign::MiddleLeft)
+        .Value("MiddleCenter", TextAlign::MiddleCenter)
+        .Value("MiddleRight", TextAlign::MiddleRight)
+        .Value("LowerLeft", TextAlign::LowerLeft)
+        .Value("LowerCenter", TextAlign::LowerCenter)
+        .Value("LowerRight", TextAlign::LowerRight);
     Enum<HorizontalWrapMode>(env, "HorizontalWrapMode")
         .Value("Wrap", HorizontalWrapMode::Wrap)
         .Value("Overflow", HorizontalWrapMode::Overflow);
@@ -219,7 +219,7 @@ void RegisterGraphics(LuaEnv& env) {
         .Value("Truncate", VerticalWrapMode::Truncate)
         .Value("Overflow", VerticalWrapMode::Overflow);
 
-    Class<Text, MaskableGraphic>(env, "Text")
+    Class<Text, ClippableGraphic>(env, "Text")
         .Property("text", &Text::GetText, &Text::SetText)
         // nil: the default font.
         .Property("font", &Text::GetFont, &Text::SetFont)
@@ -232,7 +232,7 @@ void RegisterGraphics(LuaEnv& env) {
         .Property("supportRichText", &Text::SupportRichText, &Text::SetSupportRichText)
         .Property(
             "alignment", &Text::Alignment,
-            [](Text& t, TextAnchor a) { t.SetAlignment(Checked(a, TextAnchor::LowerRight, "TextAnchor")); })
+            [](Text& t, TextAlign a) { t.SetAlignment(Checked(a, TextAlign::LowerRight, "TextAlign")); })
         .Property("horizontalOverflow", &Text::HorizontalOverflow,
                   [](Text& t, HorizontalWrapMode m) {
                       t.SetHorizontalOverflow(Checked(m, HorizontalWrapMode::Overflow, "HorizontalWrapMode"));
@@ -247,10 +247,10 @@ void RegisterGraphics(LuaEnv& env) {
 }
 
 void RegisterEffects(LuaEnv& env) {
-    Class<BaseMeshEffect, Behaviour>(env, "BaseMeshEffect")
+    Class<MeshEffect, Behaviour>(env, "MeshEffect")
         // The graphic on the same object, or nil.
-        .Property("graphic", &BaseMeshEffect::GetGraphic);
-    Class<Mirror, BaseMeshEffect>(env, "Mirror")
+        .Property("graphic", &MeshEffect::GetGraphic);
+    Class<Mirror, MeshEffect>(env, "Mirror")
         .Property("mirrorType", &Mirror::GetMirrorType,
                   [](Mirror& m, Mirror::MirrorType t) {
                       m.SetMirrorType(Checked(t, Mirror::MirrorType::Quarter, "Mirror.MirrorType"));

@@ -13,12 +13,12 @@
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/script/Binder.h"
-#include "platform/ui/BaseInputModule.h"
-#include "platform/ui/BaseRaycaster.h"
+#include "platform/ui/InputModule.h"
+#include "platform/ui/HitTester.h"
 #include "platform/ui/BindingHelpers.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Graphic.h"
@@ -33,65 +33,65 @@
 namespace engine::script::bindings {
 namespace {
 
-using InputButton = PointerEventData::InputButton;
+using InputButton = PointerEventRecord::InputButton;
 
 void RegisterRecords(LuaEnv& env) {
-    Class<RaycastResult>(env, "RaycastResult")
-        .Field("gameObject", &RaycastResult::gameObject)
-        .Field("distance", &RaycastResult::distance)
-        .Field("index", &RaycastResult::index)
-        .Field("depth", &RaycastResult::depth)
-        .Field("sortingLayer", &RaycastResult::sortingLayer)
-        .Field("sortingOrder", &RaycastResult::sortingOrder)
-        .Field("worldPosition", &RaycastResult::worldPosition)
-        .Field("worldNormal", &RaycastResult::worldNormal)
-        .Field("screenPosition", &RaycastResult::screenPosition)
+    Class<HitResult>(env, "HitResult")
+        .Field("sceneObject", &HitResult::sceneObject)
+        .Field("distance", &HitResult::distance)
+        .Field("index", &HitResult::index)
+        .Field("depth", &HitResult::depth)
+        .Field("sortingLayer", &HitResult::sortingLayer)
+        .Field("sortingOrder", &HitResult::sortingOrder)
+        .Field("worldPosition", &HitResult::worldPosition)
+        .Field("worldNormal", &HitResult::worldNormal)
+        .Field("screenPosition", &HitResult::screenPosition)
         // A hit of a ray caster on an object that still exists.
-        .Property("isValid", &RaycastResult::IsValid);
+        .Property("isValid", &HitResult::IsValid);
 
-    Class<BaseEventData>(env, "BaseEventData")
-        .Property("used", &BaseEventData::Used)
-        .Method("Use", &BaseEventData::Use)
-        .Method("Reset", &BaseEventData::Reset)
+    Class<EventRecord>(env, "EventRecord")
+        .Property("used", &EventRecord::Used)
+        .Method("Use", &EventRecord::Use)
+        .Method("Reset", &EventRecord::Reset)
         // The event system's selected object (nil when the record's event system is gone).
-        .Property("selectedObject", &BaseEventData::SelectedObject);
+        .Property("selectedObject", &EventRecord::SelectedObject);
 
-    Class<PointerEventData, BaseEventData>(env, "PointerEventData")
+    Class<PointerEventRecord, EventRecord>(env, "PointerEventRecord")
         // A fresh record of the given event system (the current one when omitted).
-        .Factory([] { return PointerEventData(EventSystem::Current()); })
+        .Factory([] { return PointerEventRecord(EventSystem::Current()); })
         .Factory(
-            [](EventSystem* es) { return PointerEventData(es != nullptr ? es : EventSystem::Current()); })
-        .Field("position", &PointerEventData::position)
-        .Field("delta", &PointerEventData::delta)
-        .Field("pressPosition", &PointerEventData::pressPosition)
-        .Field("clickCount", &PointerEventData::clickCount)
+            [](EventSystem* es) { return PointerEventRecord(es != nullptr ? es : EventSystem::Current()); })
+        .Field("position", &PointerEventRecord::position)
+        .Field("delta", &PointerEventRecord::delta)
+        .Field("pressPosition", &PointerEventRecord::pressPosition)
+        .Field("clickCount", &PointerEventRecord::clickCount)
         // Unscaled time of the last press.
-        .Field("clickTime", &PointerEventData::clickTime)
+        .Field("clickTime", &PointerEventRecord::clickTime)
         .Property(
-            "button", [](const PointerEventData& d) { return d.button; },
-            [](PointerEventData& d, InputButton b) {
-                d.button = Checked(b, InputButton::Middle, "PointerEventData.InputButton");
+            "button", [](const PointerEventRecord& d) { return d.button; },
+            [](PointerEventRecord& d, InputButton b) {
+                d.button = Checked(b, InputButton::Middle, "PointerEventRecord.InputButton");
             })
-        .Field("pointerId", &PointerEventData::pointerId)
-        .Field("scrollDelta", &PointerEventData::scrollDelta)
-        .Field("dragging", &PointerEventData::dragging)
-        .Field("eligibleForClick", &PointerEventData::eligibleForClick)
-        .Field("useDragThreshold", &PointerEventData::useDragThreshold)
-        .Field("pointerEnter", &PointerEventData::pointerEnter)
-        .Property("pointerPress", &PointerEventData::pointerPress, &PointerEventData::SetPointerPress)
-        .Property("lastPress", &PointerEventData::lastPress)
-        .Field("rawPointerPress", &PointerEventData::rawPointerPress)
-        .Field("pointerDrag", &PointerEventData::pointerDrag)
-        .Field("pointerCurrentRaycast", &PointerEventData::pointerCurrentRaycast)
-        .Field("pointerPressRaycast", &PointerEventData::pointerPressRaycast)
-        .ReadOnlyField("hovered", &PointerEventData::hovered)
+        .Field("pointerId", &PointerEventRecord::pointerId)
+        .Field("scrollDelta", &PointerEventRecord::scrollDelta)
+        .Field("dragging", &PointerEventRecord::dragging)
+        .Field("eligibleForClick", &PointerEventRecord::eligibleForClick)
+        .Field("useDragThreshold", &PointerEventRecord::useDragThreshold)
+        .Field("pointerEnter", &PointerEventRecord::pointerEnter)
+        .Property("pointerPress", &PointerEventRecord::pointerPress, &PointerEventRecord::SetPointerPress)
+        .Property("lastPress", &PointerEventRecord::lastPress)
+        .Field("rawPointerPress", &PointerEventRecord::rawPointerPress)
+        .Field("pointerDrag", &PointerEventRecord::pointerDrag)
+        .Field("currentHit", &PointerEventRecord::currentHit)
+        .Field("pressHit", &PointerEventRecord::pressHit)
+        .ReadOnlyField("hovered", &PointerEventRecord::hovered)
         // The cameras of the ray casters that found the entered and the pressed object (nil for overlays).
-        .Property("enterEventCamera", &PointerEventData::enterEventCamera)
-        .Property("pressEventCamera", &PointerEventData::pressEventCamera)
-        .Method("IsPointerMoving", &PointerEventData::IsPointerMoving)
-        .Method("IsScrolling", &PointerEventData::IsScrolling);
+        .Property("enterEventCamera", &PointerEventRecord::enterEventCamera)
+        .Property("pressEventCamera", &PointerEventRecord::pressEventCamera)
+        .Method("IsPointerMoving", &PointerEventRecord::IsPointerMoving)
+        .Method("IsScrolling", &PointerEventRecord::IsScrolling);
     // After its class: a nested enumeration lives in the class table.
-    Enum<InputButton>(env, "PointerEventData.InputButton")
+    Enum<InputButton>(env, "PointerEventRecord.InputButton")
         .Value("Left", InputButton::Left)
         .Value("Right", InputButton::Right)
         .Value("Middle", InputButton::Middle);
@@ -108,35 +108,35 @@ void RegisterEventSystem(LuaEnv& env) {
     Class<EventSystem, Behaviour>(env, "EventSystem")
         // The most recently enabled event system, or nil.
         .StaticProperty("current", &EventSystem::Current)
-        .Property("currentSelectedGameObject", &EventSystem::CurrentSelectedGameObject)
+        .Property("currentSelectedSceneObject", &EventSystem::CurrentSelectedSceneObject)
         .Property("alreadySelecting", &EventSystem::AlreadySelecting)
-        .Field("firstSelectedGameObject", &EventSystem::firstSelectedGameObject)
+        .Field("firstSelectedSceneObject", &EventSystem::firstSelectedSceneObject)
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
         .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
         // Deselects the old object and selects the new one (nil selects nothing).
-        .Method("SetSelectedGameObject",
+        .Method("SetSelectedSceneObject",
                 [](EventSystem& es, std::shared_ptr<SceneObject> selected) {
-                    es.SetSelectedGameObject(selected);
+                    es.SetSelectedSceneObject(selected);
                 })
-        .Method("SetSelectedGameObject",
-                [](EventSystem& es, std::shared_ptr<SceneObject> selected, PointerEventData& pointer) {
-                    es.SetSelectedGameObject(selected, &pointer);
+        .Method("SetSelectedSceneObject",
+                [](EventSystem& es, std::shared_ptr<SceneObject> selected, PointerEventRecord& pointer) {
+                    es.SetSelectedSceneObject(selected, &pointer);
                 })
-        .Method("IsPointerOverGameObject", [](const EventSystem& es) { return es.IsPointerOverGameObject(); })
-        .Method("IsPointerOverGameObject", &EventSystem::IsPointerOverGameObject)
+        .Method("IsPointerOverSceneObject", [](const EventSystem& es) { return es.IsPointerOverSceneObject(); })
+        .Method("IsPointerOverSceneObject", &EventSystem::IsPointerOverSceneObject)
         // Everything under the record's position, nearest first.
-        .Method("RaycastAll", [](const EventSystem& es, const PointerEventData& data) {
-            std::vector<RaycastResult> results;
+        .Method("RaycastAll", [](const EventSystem& es, const PointerEventRecord& data) {
+            std::vector<HitResult> results;
             es.RaycastAll(data, results);
             return results;
         });
 
-    Class<BaseRaycaster, Behaviour>(env, "BaseRaycaster")
-        .Property("eventCamera", &BaseRaycaster::EventCamera);
-    Class<GraphicRaycaster, BaseRaycaster>(env, "GraphicRaycaster")
-        .Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics);
-    Class<BaseInputModule, Behaviour>(env, "BaseInputModule");
-    Class<PointerInputModule, BaseInputModule>(env, "PointerInputModule");
+    Class<HitTester, Behaviour>(env, "HitTester")
+        .Property("eventCamera", &HitTester::EventCamera);
+    Class<GraphicHitTester, HitTester>(env, "GraphicHitTester")
+        .Field("ignoreReversedGraphics", &GraphicHitTester::ignoreReversedGraphics);
+    Class<InputModule, Behaviour>(env, "InputModule");
+    Class<PointerInputModule, InputModule>(env, "PointerInputModule");
     Class<EventTrigger, Behaviour>(env, "EventTrigger");
 }
 

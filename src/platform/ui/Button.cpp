@@ -1,7 +1,7 @@
 // Buttons.
 #include "platform/ui/Button.h"
 
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 
 namespace engine {
 
@@ -11,13 +11,13 @@ void Button::Press() {
     }
 }
 
-void Button::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) {
+void Button::OnPointerClick(PointerEventRecord& eventData) {
+    if (eventData.button == PointerEventRecord::InputButton::Left) {
         Press();
     }
 }
 
-void Button::OnSubmit(BaseEventData&) {
+void Button::OnSubmit(EventRecord&) {
     Press();
 }
 

@@ -8,12 +8,12 @@
 
 namespace engine {
 
-class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
+class Button : public Selectable, public PointerClickHandler, public SubmitHandler {
 public:
     UIEvent<> onClick;
 
-    void OnPointerClick(PointerEventData& eventData) override;
-    void OnSubmit(BaseEventData& eventData) override;
+    void OnPointerClick(PointerEventRecord& eventData) override;
+    void OnSubmit(EventRecord& eventData) override;
     // Listeners may hold what holds this element (a script function that refers to it): they go at teardown.
     void OnComponentDestroyed() override;
 

@@ -29,7 +29,7 @@ void ForEachGroup(const SceneObject* object, F&& visit) {
 
 }  // namespace
 
-bool CanvasGroup::IsRaycastLocationValid(const Vector2&, const Camera*) const {
+bool CanvasGroup::IsHitLocationValid(const Vector2&, const Camera*) const {
     return blocksRaycasts;
 }
 

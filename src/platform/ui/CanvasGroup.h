@@ -9,7 +9,7 @@ namespace engine {
 
 class SceneObject;
 
-class CanvasGroup final : public Behaviour, public ICanvasRaycastFilter {
+class CanvasGroup final : public Behaviour, public HitTestFilter {
 public:
     float alpha = 1.0f;
     bool interactable = true;
@@ -20,7 +20,7 @@ public:
     // Clamped to [0, 1].
     void SetAlpha(float a) { alpha = Mathf::Clamp01(a); }
 
-    bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const override;
+    bool IsHitLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const override;
 
     // The product of the enabled groups' alphas at and above `object`.
     static float EffectiveAlpha(const SceneObject* object);

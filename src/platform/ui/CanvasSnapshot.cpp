@@ -11,7 +11,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/MaskableGraphic.h"
+#include "platform/ui/ClippableGraphic.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine::CanvasSnapshot {
@@ -160,7 +160,7 @@ std::shared_ptr<Texture2D> Render(Canvas& canvas, int width, int height, const C
         Rect clipPixels;
         const Rect* clip = nullptr;
         Rect clipLocal;
-        if (auto* maskable = dynamic_cast<MaskableGraphic*>(g); maskable && maskable->ClipRect(clipLocal)) {
+        if (auto* maskable = dynamic_cast<ClippableGraphic*>(g); maskable && maskable->ClipRect(clipLocal)) {
             Vector2 a = toPixels(clipLocal.Min()), b = toPixels(clipLocal.Max());
             clipPixels = Rect::MinMax(a.x, a.y, b.x, b.y);
             clip = &clipPixels;

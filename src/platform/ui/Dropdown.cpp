@@ -5,7 +5,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/SceneObject.h"
-#include "platform/ui/BaseRaycaster.h"
+#include "platform/ui/HitTester.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -23,10 +23,10 @@ constexpr int kListSortingOrder = 30000;
 
 }  // namespace
 
-void DropdownItem::OnPointerEnter(PointerEventData&) {
+void DropdownItem::OnPointerEnter(PointerEventRecord&) {
     if (EventSystem* es = EventSystem::Current();
         es != nullptr && !es->AlreadySelecting() && GetSceneObject()) {
-        es->SetSelectedGameObject(GetSceneObject()->Shared());
+        es->SetSelectedSceneObject(GetSceneObject()->Shared());
     }
 }
 
@@ -92,17 +92,17 @@ void Dropdown::RefreshShownValue() {
     }
 }
 
-void Dropdown::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) {
+void Dropdown::OnPointerClick(PointerEventRecord& eventData) {
+    if (eventData.button == PointerEventRecord::InputButton::Left) {
         Show();
     }
 }
 
-void Dropdown::OnSubmit(BaseEventData&) {
+void Dropdown::OnSubmit(EventRecord&) {
     Show();
 }
 
-void Dropdown::OnCancel(BaseEventData&) {
+void Dropdown::OnCancel(EventRecord&) {
     Hide();
 }
 
@@ -126,7 +126,7 @@ std::shared_ptr<SceneObject> Dropdown::CreateBlocker(Canvas& rootCanvas) {
     auto canvas = blocker->AddComponent<Canvas>();
     canvas->overrideSorting = true;
     canvas->sortingOrder = kListSortingOrder - 1;
-    blocker->AddComponent<GraphicRaycaster>();
+    blocker->AddComponent<GraphicHitTester>();
     auto image = blocker->AddComponent<Image>();
     image->SetColor(Color::Clear());
     auto button = blocker->AddComponent<Button>();
@@ -182,8 +182,8 @@ void Dropdown::Show() {
     }
     listCanvas->overrideSorting = true;
     listCanvas->sortingOrder = kListSortingOrder;
-    if (!_list->GetComponent<GraphicRaycaster>()) {
-        _list->AddComponent<GraphicRaycaster>();
+    if (!_list->GetComponent<GraphicHitTester>()) {
+        _list->AddComponent<GraphicHitTester>();
     }
     if (!_list->GetComponent<CanvasGroup>()) {
         _list->AddComponent<CanvasGroup>();

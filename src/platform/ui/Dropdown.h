@@ -28,20 +28,20 @@ class Toggle;
 
 // One item of an open list; the template's item carries one (it is added when missing) so that the
 // copies find their text, image and toggle.
-class DropdownItem : public Behaviour, public IPointerEnterHandler {
+class DropdownItem : public Behaviour, public PointerEnterHandler {
 public:
     std::shared_ptr<Text> text;
     std::shared_ptr<Image> image;
     std::shared_ptr<RectTransform> rectTransform;
     std::shared_ptr<Toggle> toggle;
 
-    void OnPointerEnter(PointerEventData& eventData) override;
+    void OnPointerEnter(PointerEventRecord& eventData) override;
 };
 
 class Dropdown : public Selectable,
-                 public IPointerClickHandler,
-                 public ISubmitHandler,
-                 public ICancelHandler {
+                 public PointerClickHandler,
+                 public SubmitHandler,
+                 public CancelHandler {
 public:
     struct OptionData {
         std::string text;
@@ -74,9 +74,9 @@ public:
     // The open list, or null.
     const std::shared_ptr<SceneObject>& DropdownList() const { return _list; }
 
-    void OnPointerClick(PointerEventData& eventData) override;
-    void OnSubmit(BaseEventData& eventData) override;
-    void OnCancel(BaseEventData& eventData) override;
+    void OnPointerClick(PointerEventRecord& eventData) override;
+    void OnSubmit(EventRecord& eventData) override;
+    void OnCancel(EventRecord& eventData) override;
     void Start() override;
     void OnComponentDisable() override;
     // Listeners may hold what holds this element (a script function that refers to it): they go at teardown.

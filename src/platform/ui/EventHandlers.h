@@ -5,82 +5,82 @@
 
 namespace engine {
 
-class AxisEventData;
-class BaseEventData;
-class PointerEventData;
+class AxisEventRecord;
+class EventRecord;
+class PointerEventRecord;
 
-class IEventSystemHandler {
+class EventHandler {
 public:
-    virtual ~IEventSystemHandler() = default;
+    virtual ~EventHandler() = default;
 };
 
-class IPointerEnterHandler : public virtual IEventSystemHandler {
+class PointerEnterHandler : public virtual EventHandler {
 public:
-    virtual void OnPointerEnter(PointerEventData& eventData) = 0;
+    virtual void OnPointerEnter(PointerEventRecord& eventData) = 0;
 };
-class IPointerExitHandler : public virtual IEventSystemHandler {
+class PointerExitHandler : public virtual EventHandler {
 public:
-    virtual void OnPointerExit(PointerEventData& eventData) = 0;
+    virtual void OnPointerExit(PointerEventRecord& eventData) = 0;
 };
-class IPointerDownHandler : public virtual IEventSystemHandler {
+class PointerDownHandler : public virtual EventHandler {
 public:
-    virtual void OnPointerDown(PointerEventData& eventData) = 0;
+    virtual void OnPointerDown(PointerEventRecord& eventData) = 0;
 };
-class IPointerUpHandler : public virtual IEventSystemHandler {
+class PointerUpHandler : public virtual EventHandler {
 public:
-    virtual void OnPointerUp(PointerEventData& eventData) = 0;
+    virtual void OnPointerUp(PointerEventRecord& eventData) = 0;
 };
-class IPointerClickHandler : public virtual IEventSystemHandler {
+class PointerClickHandler : public virtual EventHandler {
 public:
-    virtual void OnPointerClick(PointerEventData& eventData) = 0;
+    virtual void OnPointerClick(PointerEventRecord& eventData) = 0;
 };
-class IInitializePotentialDragHandler : public virtual IEventSystemHandler {
+class PotentialDragHandler : public virtual EventHandler {
 public:
-    virtual void OnInitializePotentialDrag(PointerEventData& eventData) = 0;
+    virtual void OnInitializePotentialDrag(PointerEventRecord& eventData) = 0;
 };
-class IBeginDragHandler : public virtual IEventSystemHandler {
+class BeginDragHandler : public virtual EventHandler {
 public:
-    virtual void OnBeginDrag(PointerEventData& eventData) = 0;
+    virtual void OnBeginDrag(PointerEventRecord& eventData) = 0;
 };
-class IDragHandler : public virtual IEventSystemHandler {
+class DragHandler : public virtual EventHandler {
 public:
-    virtual void OnDrag(PointerEventData& eventData) = 0;
+    virtual void OnDrag(PointerEventRecord& eventData) = 0;
 };
-class IEndDragHandler : public virtual IEventSystemHandler {
+class EndDragHandler : public virtual EventHandler {
 public:
-    virtual void OnEndDrag(PointerEventData& eventData) = 0;
+    virtual void OnEndDrag(PointerEventRecord& eventData) = 0;
 };
-class IDropHandler : public virtual IEventSystemHandler {
+class DropHandler : public virtual EventHandler {
 public:
-    virtual void OnDrop(PointerEventData& eventData) = 0;
+    virtual void OnDrop(PointerEventRecord& eventData) = 0;
 };
-class IScrollHandler : public virtual IEventSystemHandler {
+class ScrollHandler : public virtual EventHandler {
 public:
-    virtual void OnScroll(PointerEventData& eventData) = 0;
+    virtual void OnScroll(PointerEventRecord& eventData) = 0;
 };
-class IUpdateSelectedHandler : public virtual IEventSystemHandler {
+class UpdateSelectedHandler : public virtual EventHandler {
 public:
-    virtual void OnUpdateSelected(BaseEventData& eventData) = 0;
+    virtual void OnUpdateSelected(EventRecord& eventData) = 0;
 };
-class ISelectHandler : public virtual IEventSystemHandler {
+class SelectHandler : public virtual EventHandler {
 public:
-    virtual void OnSelect(BaseEventData& eventData) = 0;
+    virtual void OnSelect(EventRecord& eventData) = 0;
 };
-class IDeselectHandler : public virtual IEventSystemHandler {
+class DeselectHandler : public virtual EventHandler {
 public:
-    virtual void OnDeselect(BaseEventData& eventData) = 0;
+    virtual void OnDeselect(EventRecord& eventData) = 0;
 };
-class IMoveHandler : public virtual IEventSystemHandler {
+class MoveHandler : public virtual EventHandler {
 public:
-    virtual void OnMove(AxisEventData& eventData) = 0;
+    virtual void OnMove(AxisEventRecord& eventData) = 0;
 };
-class ISubmitHandler : public virtual IEventSystemHandler {
+class SubmitHandler : public virtual EventHandler {
 public:
-    virtual void OnSubmit(BaseEventData& eventData) = 0;
+    virtual void OnSubmit(EventRecord& eventData) = 0;
 };
-class ICancelHandler : public virtual IEventSystemHandler {
+class CancelHandler : public virtual EventHandler {
 public:
-    virtual void OnCancel(BaseEventData& eventData) = 0;
+    virtual void OnCancel(EventRecord& eventData) = 0;
 };
 
 }  // namespace engine

@@ -7,9 +7,9 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Statics.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/BaseInputModule.h"
-#include "platform/ui/BaseRaycaster.h"
-#include "platform/ui/ExecuteEvents.h"
+#include "platform/ui/InputModule.h"
+#include "platform/ui/HitTester.h"
+#include "platform/ui/EventDispatch.h"
 
 namespace engine {
 namespace {
@@ -23,9 +23,9 @@ StaticReset g_reset{[] { Systems().clear(); }};
 
 // Nearest first: a camera in front, a higher caster priority, a higher sorting layer and order, a
 // later drawing position on the same canvas, a shorter distance.
-bool NearerFirst(const RaycastResult& a, const RaycastResult& b) {
-    const BaseRaycaster* ma = a.module;
-    const BaseRaycaster* mb = b.module;
+bool NearerFirst(const HitResult& a, const HitResult& b) {
+    const HitTester* ma = a.module;
+    const HitTester* mb = b.module;
     if (ma != mb) {
         Camera* ca = ma ? ma->EventCamera() : nullptr;
         Camera* cb = mb ? mb->EventCamera() : nullptr;
@@ -86,35 +86,35 @@ void EventSystem::OnComponentDisable() {
 }
 
 void EventSystem::Start() {
-    if (firstSelectedGameObject && !_selected) {
-        SetSelectedGameObject(firstSelectedGameObject);
+    if (firstSelectedSceneObject && !_selected) {
+        SetSelectedSceneObject(firstSelectedSceneObject);
     }
 }
 
-void EventSystem::SetSelectedGameObject(const std::shared_ptr<SceneObject>& selected,
-                                        BaseEventData* pointer) {
+void EventSystem::SetSelectedSceneObject(const std::shared_ptr<SceneObject>& selected,
+                                        EventRecord* pointer) {
     if (_selecting) {
         Debug::LogError("Attempting to select " + (selected ? selected->Name() : std::string("nothing")) +
                         " while already selecting an object.");
         return;
     }
-    BaseEventData base(this);
-    BaseEventData& data = pointer ? *pointer : base;
+    EventRecord base(this);
+    EventRecord& data = pointer ? *pointer : base;
     _selecting = true;
     if (selected == _selected) {
         _selecting = false;
         return;
     }
     auto old = _selected;
-    ExecuteEvents::Execute(old, data, ExecuteEvents::deselectHandler);
+    EventDispatch::Execute(old, data, EventDispatch::deselectHandler);
     _selected = selected;
-    ExecuteEvents::Execute(_selected, data, ExecuteEvents::selectHandler);
+    EventDispatch::Execute(_selected, data, EventDispatch::selectHandler);
     _selecting = false;
 }
 
-void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results) const {
+void EventSystem::RaycastAll(const PointerEventRecord& eventData, std::vector<HitResult>& results) const {
     results.clear();
-    for (BaseRaycaster* caster : std::vector<BaseRaycaster*>(BaseRaycaster::All())) {
+    for (HitTester* caster : std::vector<HitTester*>(HitTester::All())) {
         if (caster->IsActiveAndEnabled()) {
             caster->Raycast(eventData, results);
         }
@@ -122,12 +122,12 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
     std::stable_sort(results.begin(), results.end(), NearerFirst);
 }
 
-BaseInputModule* EventSystem::CurrentInputModule() const {
+InputModule* EventSystem::CurrentInputModule() const {
     SceneObject* o = GetSceneObject();
     if (o == nullptr) {
         return nullptr;
     }
-    for (const auto& m : o->GetComponents<BaseInputModule>()) {
+    for (const auto& m : o->GetComponents<InputModule>()) {
         if (m->IsActiveAndEnabled()) {
             return m.get();
         }
@@ -135,9 +135,9 @@ BaseInputModule* EventSystem::CurrentInputModule() const {
     return nullptr;
 }
 
-bool EventSystem::IsPointerOverGameObject(int pointerId) const {
-    BaseInputModule* module = CurrentInputModule();
-    return module != nullptr && module->IsPointerOverGameObject(pointerId);
+bool EventSystem::IsPointerOverSceneObject(int pointerId) const {
+    InputModule* module = CurrentInputModule();
+    return module != nullptr && module->IsPointerOverSceneObject(pointerId);
 }
 
 void EventSystem::Update() {
@@ -147,34 +147,34 @@ void EventSystem::Update() {
     if (IsNull(_selected)) {
         _selected.reset();
     }
-    if (BaseInputModule* module = CurrentInputModule()) {
+    if (InputModule* module = CurrentInputModule()) {
         module->Process();
     }
 }
 
-BaseEventData::BaseEventData(EventSystem* eventSystem) : _eventSystem(eventSystem) {
+EventRecord::EventRecord(EventSystem* eventSystem) : _eventSystem(eventSystem) {
     if (eventSystem != nullptr) {
         _eventSystemAlive = eventSystem->weak_from_this();
     }
 }
 
-EventSystem* BaseEventData::GetEventSystem() const {
+EventSystem* EventRecord::GetEventSystem() const {
     if (_eventSystem == nullptr || IsNull(_eventSystemAlive.lock())) {
         return nullptr;
     }
     return _eventSystem;
 }
 
-std::shared_ptr<SceneObject> BaseEventData::SelectedObject() const {
+std::shared_ptr<SceneObject> EventRecord::SelectedObject() const {
     EventSystem* es = GetEventSystem();
-    return es ? es->CurrentSelectedGameObject() : nullptr;
+    return es ? es->CurrentSelectedSceneObject() : nullptr;
 }
 
-bool RaycastResult::IsValid() const {
-    return module != nullptr && !IsNull(gameObject);
+bool HitResult::IsValid() const {
+    return module != nullptr && !IsNull(sceneObject);
 }
 
-void PointerEventData::SetPointerPress(std::shared_ptr<SceneObject> press) {
+void PointerEventRecord::SetPointerPress(std::shared_ptr<SceneObject> press) {
     if (press == _pointerPress) {
         return;
     }
@@ -182,14 +182,14 @@ void PointerEventData::SetPointerPress(std::shared_ptr<SceneObject> press) {
     _pointerPress = std::move(press);
 }
 
-Camera* PointerEventData::enterEventCamera() const {
-    const BaseRaycaster* m = pointerCurrentRaycast.module;
-    return BaseRaycaster::IsLive(m) ? m->EventCamera() : nullptr;
+Camera* PointerEventRecord::enterEventCamera() const {
+    const HitTester* m = currentHit.module;
+    return HitTester::IsLive(m) ? m->EventCamera() : nullptr;
 }
 
-Camera* PointerEventData::pressEventCamera() const {
-    const BaseRaycaster* m = pointerPressRaycast.module;
-    return BaseRaycaster::IsLive(m) ? m->EventCamera() : nullptr;
+Camera* PointerEventRecord::pressEventCamera() const {
+    const HitTester* m = pressHit.module;
+    return HitTester::IsLive(m) ? m->EventCamera() : nullptr;
 }
 
 }  // namespace engine

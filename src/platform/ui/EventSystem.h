@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 
 namespace engine {
 
-class BaseInputModule;
+class InputModule;
 class SceneObject;
 
 class EventSystem final : public Behaviour {
@@ -26,20 +26,20 @@ public:
     // Distance in pixels the pointer must move while pressed before a drag begins.
     int pixelDragThreshold = 10;
     bool sendNavigationEvents = true;
-    std::shared_ptr<SceneObject> firstSelectedGameObject;
+    std::shared_ptr<SceneObject> firstSelectedSceneObject;
 
-    const std::shared_ptr<SceneObject>& CurrentSelectedGameObject() const { return _selected; }
+    const std::shared_ptr<SceneObject>& CurrentSelectedSceneObject() const { return _selected; }
     // Deselects the old object and selects the new one (null selects nothing), sending the
     // deselect and select events; `pointer` is the record passed with them (a base record when null).
-    void SetSelectedGameObject(const std::shared_ptr<SceneObject>& selected,
-                               BaseEventData* pointer = nullptr);
+    void SetSelectedSceneObject(const std::shared_ptr<SceneObject>& selected,
+                               EventRecord* pointer = nullptr);
     bool AlreadySelecting() const { return _selecting; }
 
     // Everything every enabled ray caster finds under the record's position, nearest first.
-    void RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results) const;
+    void RaycastAll(const PointerEventRecord& eventData, std::vector<HitResult>& results) const;
     // True when the pointer is over a user-interface object (any pointer when `pointerId` is omitted).
-    bool IsPointerOverGameObject(int pointerId = -1) const;
-    BaseInputModule* CurrentInputModule() const;
+    bool IsPointerOverSceneObject(int pointerId = -1) const;
+    InputModule* CurrentInputModule() const;
 
     void Start() override;
     void Update() override;

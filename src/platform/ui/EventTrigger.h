@@ -31,50 +31,50 @@ enum class EventTriggerType {
 };
 
 class EventTrigger : public Behaviour,
-                     public IPointerEnterHandler,
-                     public IPointerExitHandler,
-                     public IPointerDownHandler,
-                     public IPointerUpHandler,
-                     public IPointerClickHandler,
-                     public IInitializePotentialDragHandler,
-                     public IBeginDragHandler,
-                     public IDragHandler,
-                     public IEndDragHandler,
-                     public IDropHandler,
-                     public IScrollHandler,
-                     public IUpdateSelectedHandler,
-                     public ISelectHandler,
-                     public IDeselectHandler,
-                     public IMoveHandler,
-                     public ISubmitHandler,
-                     public ICancelHandler {
+                     public PointerEnterHandler,
+                     public PointerExitHandler,
+                     public PointerDownHandler,
+                     public PointerUpHandler,
+                     public PointerClickHandler,
+                     public PotentialDragHandler,
+                     public BeginDragHandler,
+                     public DragHandler,
+                     public EndDragHandler,
+                     public DropHandler,
+                     public ScrollHandler,
+                     public UpdateSelectedHandler,
+                     public SelectHandler,
+                     public DeselectHandler,
+                     public MoveHandler,
+                     public SubmitHandler,
+                     public CancelHandler {
 public:
     struct Entry {
         EventTriggerType eventID = EventTriggerType::PointerClick;
-        UIEvent<BaseEventData&> callback;
+        UIEvent<EventRecord&> callback;
     };
     std::vector<Entry> triggers;
 
-    void OnPointerEnter(PointerEventData& eventData) override;
-    void OnPointerExit(PointerEventData& eventData) override;
-    void OnPointerDown(PointerEventData& eventData) override;
-    void OnPointerUp(PointerEventData& eventData) override;
-    void OnPointerClick(PointerEventData& eventData) override;
-    void OnInitializePotentialDrag(PointerEventData& eventData) override;
-    void OnBeginDrag(PointerEventData& eventData) override;
-    void OnDrag(PointerEventData& eventData) override;
-    void OnEndDrag(PointerEventData& eventData) override;
-    void OnDrop(PointerEventData& eventData) override;
-    void OnScroll(PointerEventData& eventData) override;
-    void OnUpdateSelected(BaseEventData& eventData) override;
-    void OnSelect(BaseEventData& eventData) override;
-    void OnDeselect(BaseEventData& eventData) override;
-    void OnMove(AxisEventData& eventData) override;
-    void OnSubmit(BaseEventData& eventData) override;
-    void OnCancel(BaseEventData& eventData) override;
+    void OnPointerEnter(PointerEventRecord& eventData) override;
+    void OnPointerExit(PointerEventRecord& eventData) override;
+    void OnPointerDown(PointerEventRecord& eventData) override;
+    void OnPointerUp(PointerEventRecord& eventData) override;
+    void OnPointerClick(PointerEventRecord& eventData) override;
+    void OnInitializePotentialDrag(PointerEventRecord& eventData) override;
+    void OnBeginDrag(PointerEventRecord& eventData) override;
+    void OnDrag(PointerEventRecord& eventData) override;
+    void OnEndDrag(PointerEventRecord& eventData) override;
+    void OnDrop(PointerEventRecord& eventData) override;
+    void OnScroll(PointerEventRecord& eventData) override;
+    void OnUpdateSelected(EventRecord& eventData) override;
+    void OnSelect(EventRecord& eventData) override;
+    void OnDeselect(EventRecord& eventData) override;
+    void OnMove(AxisEventRecord& eventData) override;
+    void OnSubmit(EventRecord& eventData) override;
+    void OnCancel(EventRecord& eventData) override;
 
 protected:
-    void Execute(EventTriggerType id, BaseEventData& eventData);
+    void Execute(EventTriggerType id, EventRecord& eventData);
 };
 
 }  // namespace engine

@@ -20,7 +20,7 @@ struct GUIStyle {
     // 0: the default size.
     int fontSize = 0;
     FontStyle fontStyle = FontStyle::Normal;
-    TextAnchor alignment = TextAnchor::UpperLeft;
+    TextAlign alignment = TextAlign::UpperLeft;
     bool wordWrap = false;
     GUIStyleState normal;
 };

@@ -138,7 +138,7 @@ void Graphic::UpdateGeometry() {
     OnPopulateMesh(vh);
     if (SceneObject* o = GetSceneObject()) {
         for (const auto& c : o->Components()) {
-            auto* modifier = dynamic_cast<IMeshModifier*>(c.get());
+            auto* modifier = dynamic_cast<MeshModifier*>(c.get());
             if (modifier == nullptr || IsNull(c) || !c->IsActiveAndEnabledInternal()) {
                 continue;
             }
@@ -184,7 +184,7 @@ bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) con
             if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas != nullptr && canvas->overrideSorting) {
                 continueUp = false;
             }
-            auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c.get());
+            auto* filter = dynamic_cast<HitTestFilter*>(c.get());
             if (filter == nullptr) {
                 continue;
             }
@@ -195,10 +195,10 @@ bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) con
                 }
                 if (!ignoreParentGroups) {
                     ignoreParentGroups = group->ignoreParentGroups;
-                    valid = filter->IsRaycastLocationValid(screenPoint, eventCamera);
+                    valid = filter->IsHitLocationValid(screenPoint, eventCamera);
                 }
             } else {
-                valid = filter->IsRaycastLocationValid(screenPoint, eventCamera);
+                valid = filter->IsHitLocationValid(screenPoint, eventCamera);
             }
             if (!valid) {
                 return false;

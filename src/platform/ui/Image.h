@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "platform/render/Sprite.h"
-#include "platform/ui/MaskableGraphic.h"
+#include "platform/ui/ClippableGraphic.h"
 
 namespace engine {
 
-class Image : public MaskableGraphic {
+class Image : public ClippableGraphic {
 public:
     // Tiled images are drawn like simple ones.
     enum class Type { Simple, Sliced, Tiled, Filled };

@@ -6,11 +6,11 @@
 // the other three. `isReversed` puts the picture on the other side (right, upper, upper-right).
 #pragma once
 
-#include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/MeshEffect.h"
 
 namespace engine {
 
-class Mirror final : public BaseMeshEffect {
+class Mirror final : public MeshEffect {
 public:
     enum class MirrorType { Horizontal, Vertical, Quarter };
 

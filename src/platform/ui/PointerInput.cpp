@@ -25,7 +25,7 @@ void Push(PointerInputEvent::Type type, const Vector2& position, int pointerId) 
 
 }  // namespace
 
-void PointerInput::Press(const Vector2& position, int pointerId, PointerEventData::InputButton button) {
+void PointerInput::Press(const Vector2& position, int pointerId, PointerEventRecord::InputButton button) {
     Push(PointerInputEvent::Type::Press, position, pointerId);
     Queue().back().button = button;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 
 namespace engine {
 
@@ -18,7 +18,7 @@ struct PointerInputEvent {
     enum class Type { Press, Move, Release, Scroll, Submit, Cancel, Navigate };
     Type type = Type::Move;
     int pointerId = -1;
-    PointerEventData::InputButton button = PointerEventData::InputButton::Left;
+    PointerEventRecord::InputButton button = PointerEventRecord::InputButton::Left;
     Vector2 position{0.0f};
     Vector2 scrollDelta{0.0f};
     MoveDirection direction = MoveDirection::None;
@@ -27,7 +27,7 @@ struct PointerInputEvent {
 class PointerInput {
 public:
     static void Press(const Vector2& position, int pointerId = -1,
-                      PointerEventData::InputButton button = PointerEventData::InputButton::Left);
+                      PointerEventRecord::InputButton button = PointerEventRecord::InputButton::Left);
     static void MoveTo(const Vector2& position, int pointerId = -1);
     // Releases where the pointer is.
     static void Release(int pointerId = -1);

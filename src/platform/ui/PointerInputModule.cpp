@@ -6,25 +6,25 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/ExecuteEvents.h"
+#include "platform/ui/EventDispatch.h"
 
 namespace engine {
 
-PointerEventData& PointerInputModule::Data(int pointerId) {
+PointerEventRecord& PointerInputModule::Data(int pointerId) {
     auto& slot = _pointers[pointerId];
     if (!slot) {
-        slot = std::make_unique<PointerEventData>(GetEventSystem());
+        slot = std::make_unique<PointerEventRecord>(GetEventSystem());
         slot->pointerId = pointerId;
     }
     return *slot;
 }
 
-PointerEventData* PointerInputModule::GetPointerData(int pointerId) {
+PointerEventRecord* PointerInputModule::GetPointerData(int pointerId) {
     auto it = _pointers.find(pointerId);
     return it == _pointers.end() ? nullptr : it->second.get();
 }
 
-bool PointerInputModule::IsPointerOverGameObject(int pointerId) const {
+bool PointerInputModule::IsPointerOverSceneObject(int pointerId) const {
     for (const auto& [id, data] : _pointers) {
         if ((pointerId == -1 ? true : id == pointerId) && !IsNull(data->pointerEnter)) {
             return true;
@@ -38,16 +38,16 @@ void PointerInputModule::OnComponentDisable() {
         HandlePointerExitAndEnter(*data, nullptr);
     }
     _pointers.clear();
-    BaseInputModule::OnComponentDisable();
+    InputModule::OnComponentDisable();
 }
 
-void PointerInputModule::Raycast(PointerEventData& data) {
+void PointerInputModule::Raycast(PointerEventRecord& data) {
     EventSystem* es = GetEventSystem();
     _cache.clear();
     if (es != nullptr) {
         es->RaycastAll(data, _cache);
     }
-    data.pointerCurrentRaycast = FindFirstRaycast(_cache);
+    data.currentHit = FindFirstHit(_cache);
     _cache.clear();
 }
 
@@ -56,9 +56,9 @@ void PointerInputModule::Process() {
     if (es == nullptr) {
         return;
     }
-    if (auto selected = es->CurrentSelectedGameObject()) {
-        BaseEventData data(es);
-        ExecuteEvents::Execute(selected, data, ExecuteEvents::updateSelectedHandler);
+    if (auto selected = es->CurrentSelectedSceneObject()) {
+        EventRecord data(es);
+        EventDispatch::Execute(selected, data, EventDispatch::updateSelectedHandler);
     }
     for (const PointerInputEvent& e : PointerInput::TakeQueued()) {
         if (!IsActiveAndEnabled()) {
@@ -72,7 +72,7 @@ void PointerInputModule::ProcessEvent(const PointerInputEvent& e) {
     EventSystem* es = GetEventSystem();
     using Type = PointerInputEvent::Type;
     if (e.type == Type::Submit || e.type == Type::Cancel || e.type == Type::Navigate) {
-        auto selected = es->CurrentSelectedGameObject();
+        auto selected = es->CurrentSelectedSceneObject();
         if (!selected) {
             return;
         }
@@ -80,24 +80,24 @@ void PointerInputModule::ProcessEvent(const PointerInputEvent& e) {
             if (!es->sendNavigationEvents) {
                 return;
             }
-            AxisEventData axis(es);
+            AxisEventRecord axis(es);
             axis.moveDir = e.direction;
             static const Vector2 kVectors[5] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}, {0, 0}};
             axis.moveVector = kVectors[static_cast<int>(e.direction)];
-            ExecuteEvents::Execute(selected, axis, ExecuteEvents::moveHandler);
+            EventDispatch::Execute(selected, axis, EventDispatch::moveHandler);
         } else {
-            BaseEventData data(es);
+            EventRecord data(es);
             if (e.type == Type::Submit) {
-                ExecuteEvents::Execute(selected, data, ExecuteEvents::submitHandler);
+                EventDispatch::Execute(selected, data, EventDispatch::submitHandler);
             } else {
-                ExecuteEvents::Execute(selected, data, ExecuteEvents::cancelHandler);
+                EventDispatch::Execute(selected, data, EventDispatch::cancelHandler);
             }
         }
         return;
     }
 
     bool known = GetPointerData(e.pointerId) != nullptr;
-    PointerEventData& data = Data(e.pointerId);
+    PointerEventRecord& data = Data(e.pointerId);
     data.Reset();
     Vector2 position = std::isnan(e.position.x) ? data.position : e.position;
     data.delta = known ? position - data.position : Vector2(0.0f);
@@ -131,9 +131,9 @@ void PointerInputModule::ProcessEvent(const PointerInputEvent& e) {
             ProcessMove(data);
             data.scrollDelta = e.scrollDelta;
             if (data.IsScrolling()) {
-                auto target = ExecuteEvents::GetEventHandler<IScrollHandler>(
-                    data.pointerCurrentRaycast.gameObject.get());
-                ExecuteEvents::ExecuteHierarchy(target, data, ExecuteEvents::scrollHandler);
+                auto target = EventDispatch::GetEventHandler<ScrollHandler>(
+                    data.currentHit.sceneObject.get());
+                EventDispatch::ExecuteHierarchy(target, data, EventDispatch::scrollHandler);
             }
             break;
         }
@@ -142,16 +142,16 @@ void PointerInputModule::ProcessEvent(const PointerInputEvent& e) {
     }
 }
 
-void PointerInputModule::DeselectIfSelectionChanged(SceneObject* currentOverGo, BaseEventData& pointerEvent) {
+void PointerInputModule::DeselectIfSelectionChanged(SceneObject* currentOverGo, EventRecord& pointerEvent) {
     EventSystem* es = GetEventSystem();
-    auto selectHandler = ExecuteEvents::GetEventHandler<ISelectHandler>(currentOverGo);
-    if (selectHandler != es->CurrentSelectedGameObject()) {
-        es->SetSelectedGameObject(nullptr, &pointerEvent);
+    auto selectHandler = EventDispatch::GetEventHandler<SelectHandler>(currentOverGo);
+    if (selectHandler != es->CurrentSelectedSceneObject()) {
+        es->SetSelectedSceneObject(nullptr, &pointerEvent);
     }
 }
 
-void PointerInputModule::ProcessPress(PointerEventData& data, bool pressed, bool released) {
-    auto currentOverGo = data.pointerCurrentRaycast.gameObject;
+void PointerInputModule::ProcessPress(PointerEventRecord& data, bool pressed, bool released) {
+    auto currentOverGo = data.currentHit.sceneObject;
     if (IsNull(currentOverGo)) {
         currentOverGo.reset();
     }
@@ -161,16 +161,16 @@ void PointerInputModule::ProcessPress(PointerEventData& data, bool pressed, bool
         data.dragging = false;
         data.useDragThreshold = true;
         data.pressPosition = data.position;
-        data.pointerPressRaycast = data.pointerCurrentRaycast;
+        data.pressHit = data.currentHit;
         DeselectIfSelectionChanged(currentOverGo.get(), data);
         if (data.pointerEnter != currentOverGo) {
             HandlePointerExitAndEnter(data, currentOverGo);
             data.pointerEnter = currentOverGo;
         }
         auto newPressed =
-            ExecuteEvents::ExecuteHierarchy(currentOverGo, data, ExecuteEvents::pointerDownHandler);
+            EventDispatch::ExecuteHierarchy(currentOverGo, data, EventDispatch::pointerDownHandler);
         if (!newPressed) {
-            newPressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(currentOverGo.get());
+            newPressed = EventDispatch::GetEventHandler<PointerClickHandler>(currentOverGo.get());
         }
         double time = Time::UnscaledTime();
         if (newPressed && newPressed == data.lastPress()) {
@@ -182,24 +182,24 @@ void PointerInputModule::ProcessPress(PointerEventData& data, bool pressed, bool
         data.clickTime = time;
         data.SetPointerPress(newPressed);
         data.rawPointerPress = currentOverGo;
-        data.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(currentOverGo.get());
+        data.pointerDrag = EventDispatch::GetEventHandler<DragHandler>(currentOverGo.get());
         if (data.pointerDrag) {
-            ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::initializePotentialDrag);
+            EventDispatch::Execute(data.pointerDrag, data, EventDispatch::initializePotentialDrag);
         }
     }
     if (released) {
-        ExecuteEvents::Execute(data.pointerPress(), data, ExecuteEvents::pointerUpHandler);
-        auto upHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(currentOverGo.get());
+        EventDispatch::Execute(data.pointerPress(), data, EventDispatch::pointerUpHandler);
+        auto upHandler = EventDispatch::GetEventHandler<PointerClickHandler>(currentOverGo.get());
         if (data.pointerPress() && data.pointerPress() == upHandler && data.eligibleForClick) {
-            ExecuteEvents::Execute(data.pointerPress(), data, ExecuteEvents::pointerClickHandler);
+            EventDispatch::Execute(data.pointerPress(), data, EventDispatch::pointerClickHandler);
         } else if (data.pointerDrag && data.dragging) {
-            ExecuteEvents::ExecuteHierarchy(currentOverGo, data, ExecuteEvents::dropHandler);
+            EventDispatch::ExecuteHierarchy(currentOverGo, data, EventDispatch::dropHandler);
         }
         data.eligibleForClick = false;
         data.SetPointerPress(nullptr);
         data.rawPointerPress.reset();
         if (data.pointerDrag && data.dragging) {
-            ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::endDragHandler);
+            EventDispatch::Execute(data.pointerDrag, data, EventDispatch::endDragHandler);
         }
         data.dragging = false;
         data.pointerDrag.reset();
@@ -210,15 +210,15 @@ void PointerInputModule::ProcessPress(PointerEventData& data, bool pressed, bool
     }
 }
 
-void PointerInputModule::ProcessMove(PointerEventData& data) {
-    auto target = data.pointerCurrentRaycast.gameObject;
+void PointerInputModule::ProcessMove(PointerEventRecord& data) {
+    auto target = data.currentHit.sceneObject;
     if (IsNull(target)) {
         target.reset();
     }
     HandlePointerExitAndEnter(data, target);
 }
 
-void PointerInputModule::ProcessDrag(PointerEventData& data) {
+void PointerInputModule::ProcessDrag(PointerEventRecord& data) {
     if (!data.IsPointerMoving() || !data.pointerDrag) {
         return;
     }
@@ -227,18 +227,18 @@ void PointerInputModule::ProcessDrag(PointerEventData& data) {
         Vector2 d = data.pressPosition - data.position;
         float threshold = static_cast<float>(es ? es->pixelDragThreshold : 10);
         if (!data.useDragThreshold || glm::dot(d, d) >= threshold * threshold) {
-            ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::beginDragHandler);
+            EventDispatch::Execute(data.pointerDrag, data, EventDispatch::beginDragHandler);
             data.dragging = true;
         }
     }
     if (data.dragging) {
         if (data.pointerPress() != data.pointerDrag) {
-            ExecuteEvents::Execute(data.pointerPress(), data, ExecuteEvents::pointerUpHandler);
+            EventDispatch::Execute(data.pointerPress(), data, EventDispatch::pointerUpHandler);
             data.eligibleForClick = false;
             data.SetPointerPress(nullptr);
             data.rawPointerPress.reset();
         }
-        ExecuteEvents::Execute(data.pointerDrag, data, ExecuteEvents::dragHandler);
+        EventDispatch::Execute(data.pointerDrag, data, EventDispatch::dragHandler);
     }
 }
 

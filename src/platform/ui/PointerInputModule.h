@@ -11,34 +11,34 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/BaseInputModule.h"
+#include "platform/ui/InputModule.h"
 #include "platform/ui/PointerInput.h"
 
 namespace engine {
 
-class PointerInputModule final : public BaseInputModule {
+class PointerInputModule final : public InputModule {
 public:
     // Presses on the same object at most this far apart (unscaled seconds) raise the click count.
     static constexpr double kClickInterval = 0.3;
 
     void Process() override;
-    bool IsPointerOverGameObject(int pointerId) const override;
+    bool IsPointerOverSceneObject(int pointerId) const override;
     // The record of a pointer, or null when the module has not seen it.
-    PointerEventData* GetPointerData(int pointerId);
+    PointerEventRecord* GetPointerData(int pointerId);
 
     void OnComponentDisable() override;
 
 private:
-    PointerEventData& Data(int pointerId);
-    void Raycast(PointerEventData& data);
-    void ProcessPress(PointerEventData& data, bool pressed, bool released);
-    void ProcessMove(PointerEventData& data);
-    void ProcessDrag(PointerEventData& data);
-    void DeselectIfSelectionChanged(SceneObject* currentOverGo, BaseEventData& pointerEvent);
+    PointerEventRecord& Data(int pointerId);
+    void Raycast(PointerEventRecord& data);
+    void ProcessPress(PointerEventRecord& data, bool pressed, bool released);
+    void ProcessMove(PointerEventRecord& data);
+    void ProcessDrag(PointerEventRecord& data);
+    void DeselectIfSelectionChanged(SceneObject* currentOverGo, EventRecord& pointerEvent);
     void ProcessEvent(const PointerInputEvent& e);
 
-    std::map<int, std::unique_ptr<PointerEventData>> _pointers;
-    std::vector<RaycastResult> _cache;
+    std::map<int, std::unique_ptr<PointerEventRecord>> _pointers;
+    std::vector<HitResult> _cache;
 };
 
 }  // namespace engine

@@ -133,7 +133,7 @@ void RectTransform::DimensionsChanged() {
     });
 }
 
-namespace RectTransformUtility {
+namespace RectTransformMath {
 
 Ray ScreenPointToRay(const Camera* camera, const Vector2& screenPoint) {
     if (camera != nullptr) {
@@ -192,6 +192,6 @@ Vector2 WorldToScreenPoint(const Camera* camera, const Vector3& worldPoint) {
     return {s.x, s.y};
 }
 
-}  // namespace RectTransformUtility
+}  // namespace RectTransformMath
 
 }  // namespace engine

@@ -64,7 +64,7 @@ private:
 
 // Conversions between screen points and rectangles. A null camera means a screen-space overlay, where
 // world space is screen pixels.
-namespace RectTransformUtility {
+namespace RectTransformMath {
 
 // The point where the ray through `screenPoint` meets the rectangle's plane, in the rectangle's local
 // space; false when the ray runs parallel to the plane or meets it behind the camera.
@@ -77,6 +77,6 @@ bool RectangleContainsScreenPoint(const RectTransform& rect, const Vector2& scre
 Vector2 WorldToScreenPoint(const Camera* camera, const Vector3& worldPoint);
 Ray ScreenPointToRay(const Camera* camera, const Vector2& screenPoint);
 
-}  // namespace RectTransformUtility
+}  // namespace RectTransformMath
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
@@ -98,34 +98,34 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
     }
 }
 
-void ScrollRect::OnInitializePotentialDrag(PointerEventData& eventData) {
-    if (eventData.button != PointerEventData::InputButton::Left) {
+void ScrollRect::OnInitializePotentialDrag(PointerEventRecord& eventData) {
+    if (eventData.button != PointerEventRecord::InputButton::Left) {
         return;
     }
     _velocity = Vector2(0.0f);
 }
 
-void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
-    if (eventData.button != PointerEventData::InputButton::Left || !IsActive()) {
+void ScrollRect::OnBeginDrag(PointerEventRecord& eventData) {
+    if (eventData.button != PointerEventRecord::InputButton::Left || !IsActive()) {
         return;
     }
     UpdateBounds();
     _pointerStartLocalCursor = Vector2(0.0f);
     if (RectTransform* view = ViewRect()) {
-        RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        RectTransformMath::ScreenPointToLocalPointInRectangle(
             *view, eventData.position, eventData.pressEventCamera(), _pointerStartLocalCursor);
     }
     _contentStartPosition = content->AnchoredPosition();
     _dragging = true;
 }
 
-void ScrollRect::OnDrag(PointerEventData& eventData) {
-    if (!_dragging || eventData.button != PointerEventData::InputButton::Left || !IsActive()) {
+void ScrollRect::OnDrag(PointerEventRecord& eventData) {
+    if (!_dragging || eventData.button != PointerEventRecord::InputButton::Left || !IsActive()) {
         return;
     }
     RectTransform* view = ViewRect();
     Vector2 local;
-    if (view == nullptr || !RectTransformUtility::ScreenPointToLocalPointInRectangle(
+    if (view == nullptr || !RectTransformMath::ScreenPointToLocalPointInRectangle(
                                *view, eventData.position, eventData.pressEventCamera(), local)) {
         return;
     }
@@ -144,14 +144,14 @@ void ScrollRect::OnDrag(PointerEventData& eventData) {
     SetContentAnchoredPosition(position);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData& eventData) {
-    if (eventData.button != PointerEventData::InputButton::Left) {
+void ScrollRect::OnEndDrag(PointerEventRecord& eventData) {
+    if (eventData.button != PointerEventRecord::InputButton::Left) {
         return;
     }
     _dragging = false;
 }
 
-void ScrollRect::OnScroll(PointerEventData& eventData) {
+void ScrollRect::OnScroll(PointerEventRecord& eventData) {
     if (!IsActive()) {
         return;
     }

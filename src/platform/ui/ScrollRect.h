@@ -18,11 +18,11 @@ namespace engine {
 class RectTransform;
 
 class ScrollRect : public Behaviour,
-                   public IInitializePotentialDragHandler,
-                   public IBeginDragHandler,
-                   public IDragHandler,
-                   public IEndDragHandler,
-                   public IScrollHandler {
+                   public PotentialDragHandler,
+                   public BeginDragHandler,
+                   public DragHandler,
+                   public EndDragHandler,
+                   public ScrollHandler {
 public:
     enum class MovementType { Unrestricted, Elastic, Clamped };
 
@@ -46,11 +46,11 @@ public:
     void SetNormalizedPosition(const Vector2& position);
     void StopMovement() { _velocity = Vector2(0.0f); }
 
-    void OnInitializePotentialDrag(PointerEventData& eventData) override;
-    void OnBeginDrag(PointerEventData& eventData) override;
-    void OnDrag(PointerEventData& eventData) override;
-    void OnEndDrag(PointerEventData& eventData) override;
-    void OnScroll(PointerEventData& eventData) override;
+    void OnInitializePotentialDrag(PointerEventRecord& eventData) override;
+    void OnBeginDrag(PointerEventRecord& eventData) override;
+    void OnDrag(PointerEventRecord& eventData) override;
+    void OnEndDrag(PointerEventRecord& eventData) override;
+    void OnScroll(PointerEventRecord& eventData) override;
 
     void LateUpdate() override;
     void OnComponentDisable() override;

@@ -3,7 +3,7 @@
 
 #include "platform/core/SceneObject.h"
 #include "platform/ui/CanvasGroup.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 #include "platform/ui/EventSystem.h"
 
 namespace engine {
@@ -17,40 +17,40 @@ void Selectable::Select() {
     if (es == nullptr || es->AlreadySelecting() || GetSceneObject() == nullptr) {
         return;
     }
-    es->SetSelectedGameObject(GetSceneObject()->Shared());
+    es->SetSelectedSceneObject(GetSceneObject()->Shared());
 }
 
-void Selectable::OnPointerDown(PointerEventData& eventData) {
-    if (eventData.button != PointerEventData::InputButton::Left) {
+void Selectable::OnPointerDown(PointerEventRecord& eventData) {
+    if (eventData.button != PointerEventRecord::InputButton::Left) {
         return;
     }
     if (IsInteractable()) {
         if (EventSystem* es = eventData.GetEventSystem(); es != nullptr && GetSceneObject() != nullptr) {
-            es->SetSelectedGameObject(GetSceneObject()->Shared(), &eventData);
+            es->SetSelectedSceneObject(GetSceneObject()->Shared(), &eventData);
         }
     }
     _pointerDown = true;
 }
 
-void Selectable::OnPointerUp(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) {
+void Selectable::OnPointerUp(PointerEventRecord& eventData) {
+    if (eventData.button == PointerEventRecord::InputButton::Left) {
         _pointerDown = false;
     }
 }
 
-void Selectable::OnPointerEnter(PointerEventData&) {
+void Selectable::OnPointerEnter(PointerEventRecord&) {
     _pointerInside = true;
 }
 
-void Selectable::OnPointerExit(PointerEventData&) {
+void Selectable::OnPointerExit(PointerEventRecord&) {
     _pointerInside = false;
 }
 
-void Selectable::OnSelect(BaseEventData&) {
+void Selectable::OnSelect(EventRecord&) {
     _hasSelection = true;
 }
 
-void Selectable::OnDeselect(BaseEventData&) {
+void Selectable::OnDeselect(EventRecord&) {
     _hasSelection = false;
 }
 

@@ -13,12 +13,12 @@ namespace engine {
 class Graphic;
 
 class Selectable : public Behaviour,
-                   public IPointerDownHandler,
-                   public IPointerUpHandler,
-                   public IPointerEnterHandler,
-                   public IPointerExitHandler,
-                   public ISelectHandler,
-                   public IDeselectHandler {
+                   public PointerDownHandler,
+                   public PointerUpHandler,
+                   public PointerEnterHandler,
+                   public PointerExitHandler,
+                   public SelectHandler,
+                   public DeselectHandler {
 public:
     bool Interactable() const { return _interactable; }
     void SetInteractable(bool interactable) { _interactable = interactable; }
@@ -32,12 +32,12 @@ public:
     // Makes this element the event system's selected object.
     void Select();
 
-    void OnPointerDown(PointerEventData& eventData) override;
-    void OnPointerUp(PointerEventData& eventData) override;
-    void OnPointerEnter(PointerEventData& eventData) override;
-    void OnPointerExit(PointerEventData& eventData) override;
-    void OnSelect(BaseEventData& eventData) override;
-    void OnDeselect(BaseEventData& eventData) override;
+    void OnPointerDown(PointerEventRecord& eventData) override;
+    void OnPointerUp(PointerEventRecord& eventData) override;
+    void OnPointerEnter(PointerEventRecord& eventData) override;
+    void OnPointerExit(PointerEventRecord& eventData) override;
+    void OnSelect(EventRecord& eventData) override;
+    void OnDeselect(EventRecord& eventData) override;
 
     void OnComponentDisable() override;
 

@@ -56,7 +56,7 @@ ENGINE_TEXT_SETTER(SetFontSize, int, _fontSize)
 ENGINE_TEXT_SETTER(SetFontStyle, FontStyle, _fontStyle)
 ENGINE_TEXT_SETTER(SetLineSpacing, float, _lineSpacing)
 ENGINE_TEXT_SETTER(SetSupportRichText, bool, _richText)
-ENGINE_TEXT_SETTER(SetAlignment, TextAnchor, _alignment)
+ENGINE_TEXT_SETTER(SetAlignment, TextAlign, _alignment)
 ENGINE_TEXT_SETTER(SetHorizontalOverflow, HorizontalWrapMode, _horizontalOverflow)
 ENGINE_TEXT_SETTER(SetVerticalOverflow, VerticalWrapMode, _verticalOverflow)
 #undef ENGINE_TEXT_SETTER
@@ -114,7 +114,7 @@ void Text::OnComponentEnable() {
         EnabledTexts().push_back(this);
         _listed = true;
     }
-    MaskableGraphic::OnComponentEnable();
+    ClippableGraphic::OnComponentEnable();
 }
 
 void Text::OnComponentDisable() {
@@ -122,7 +122,7 @@ void Text::OnComponentDisable() {
         std::erase(EnabledTexts(), this);
         _listed = false;
     }
-    MaskableGraphic::OnComponentDisable();
+    ClippableGraphic::OnComponentDisable();
 }
 
 void Text::MarkTextsOfChangedAtlases() {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/ui/Font.h"
-#include "platform/ui/MaskableGraphic.h"
+#include "platform/ui/ClippableGraphic.h"
 #include "platform/ui/TextGenerator.h"
 
 namespace engine {
 
-class Text : public MaskableGraphic {
+class Text : public ClippableGraphic {
 public:
     Text();
     ~Text() override;
@@ -30,8 +30,8 @@ public:
     void SetLineSpacing(float spacing);
     bool SupportRichText() const { return _richText; }
     void SetSupportRichText(bool rich);
-    TextAnchor Alignment() const { return _alignment; }
-    void SetAlignment(TextAnchor anchor);
+    TextAlign Alignment() const { return _alignment; }
+    void SetAlignment(TextAlign anchor);
     HorizontalWrapMode HorizontalOverflow() const { return _horizontalOverflow; }
     void SetHorizontalOverflow(HorizontalWrapMode mode);
     VerticalWrapMode VerticalOverflow() const { return _verticalOverflow; }
@@ -61,7 +61,7 @@ private:
     FontStyle _fontStyle = FontStyle::Normal;
     float _lineSpacing = 1.0f;
     bool _richText = true;
-    TextAnchor _alignment = TextAnchor::UpperLeft;
+    TextAlign _alignment = TextAlign::UpperLeft;
     HorizontalWrapMode _horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode _verticalOverflow = VerticalWrapMode::Truncate;
     TextGenerator _generator;

@@ -24,7 +24,7 @@
 
 namespace engine {
 
-enum class TextAnchor {
+enum class TextAlign {
     UpperLeft,
     UpperCenter,
     UpperRight,
@@ -45,7 +45,7 @@ struct TextGenerationSettings {
     Color color = Color::White();
     float lineSpacing = 1.0f;
     bool richText = true;
-    TextAnchor textAnchor = TextAnchor::UpperLeft;
+    TextAlign textAnchor = TextAlign::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
     // The rectangle's size and pivot.

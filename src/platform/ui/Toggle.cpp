@@ -1,7 +1,7 @@
 // Toggles.
 #include "platform/ui/Toggle.h"
 
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 #include "platform/ui/Graphic.h"
 
 namespace engine {
@@ -37,13 +37,13 @@ void Toggle::InternalToggle() {
     }
 }
 
-void Toggle::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button == PointerEventData::InputButton::Left) {
+void Toggle::OnPointerClick(PointerEventRecord& eventData) {
+    if (eventData.button == PointerEventRecord::InputButton::Left) {
         InternalToggle();
     }
 }
 
-void Toggle::OnSubmit(BaseEventData&) {
+void Toggle::OnSubmit(EventRecord&) {
     InternalToggle();
 }
 

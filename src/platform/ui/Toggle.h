@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHandler {
+class Toggle : public Selectable, public PointerClickHandler, public SubmitHandler {
 public:
     // The check mark.
     std::shared_ptr<Graphic> graphic;
@@ -20,8 +20,8 @@ public:
     void SetIsOn(bool on);
     void SetIsOnWithoutNotify(bool on);
 
-    void OnPointerClick(PointerEventData& eventData) override;
-    void OnSubmit(BaseEventData& eventData) override;
+    void OnPointerClick(PointerEventRecord& eventData) override;
+    void OnSubmit(EventRecord& eventData) override;
     void OnComponentEnable() override;
     // Listeners may hold what holds this element (a script function that refers to it): they go at teardown.
     void OnComponentDestroyed() override;

@@ -10,16 +10,16 @@ class VertexHelper;
 
 // A component that can veto a ray cast at a screen point onto the graphics at or below its object
 // (clipping masks, canvas groups that block nothing).
-class ICanvasRaycastFilter {
+class HitTestFilter {
 public:
-    virtual ~ICanvasRaycastFilter() = default;
-    virtual bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const = 0;
+    virtual ~HitTestFilter() = default;
+    virtual bool IsHitLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const = 0;
 };
 
 // A component that changes the mesh of the graphic on its object each time that mesh is rebuilt.
-class IMeshModifier {
+class MeshModifier {
 public:
-    virtual ~IMeshModifier() = default;
+    virtual ~MeshModifier() = default;
     virtual void ModifyMesh(VertexHelper& vh) = 0;
 };
 

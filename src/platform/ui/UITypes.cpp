@@ -3,9 +3,9 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
-#include "platform/ui/BaseInputModule.h"
-#include "platform/ui/BaseMeshEffect.h"
-#include "platform/ui/BaseRaycaster.h"
+#include "platform/ui/InputModule.h"
+#include "platform/ui/MeshEffect.h"
+#include "platform/ui/HitTester.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -16,7 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Mirror.h"
 #include "platform/ui/PointerInputModule.h"
-#include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectClipMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
@@ -50,10 +50,10 @@ void RegisterUITypes() {
         .Property("color", &Graphic::GetColor, &Graphic::SetColor)
         .Property("raycastTarget", &Graphic::RaycastTarget, &Graphic::SetRaycastTarget)
         .Property("material", &Graphic::GetMaterial, &Graphic::SetMaterial);
-    TypeBuilder<MaskableGraphic, Graphic>("MaskableGraphic")
+    TypeBuilder<ClippableGraphic, Graphic>("ClippableGraphic")
         .NotCreatable()
-        .Property("maskable", &MaskableGraphic::Maskable, &MaskableGraphic::SetMaskable);
-    TypeBuilder<Image, MaskableGraphic>("Image")
+        .Property("maskable", &ClippableGraphic::Maskable, &ClippableGraphic::SetMaskable);
+    TypeBuilder<Image, ClippableGraphic>("Image")
         .Property("sprite", &Image::GetSprite, &Image::SetSprite)
         .Property("type", &Image::GetType, &Image::SetType)
         .Property("fillMethod", &Image::GetFillMethod, &Image::SetFillMethod)
@@ -62,7 +62,7 @@ void RegisterUITypes() {
         .Property("fillClockwise", &Image::FillClockwise, &Image::SetFillClockwise)
         .Property("fillCenter", &Image::FillCenter, &Image::SetFillCenter)
         .Property("preserveAspect", &Image::PreserveAspect, &Image::SetPreserveAspect);
-    TypeBuilder<Text, MaskableGraphic>("Text")
+    TypeBuilder<Text, ClippableGraphic>("Text")
         .Property("text", &Text::GetText, &Text::SetText)
         .Property("font", &Text::GetFont, &Text::SetFont)
         .Property("fontSize", &Text::FontSize, &Text::SetFontSize)
@@ -72,20 +72,20 @@ void RegisterUITypes() {
         .Property("alignment", &Text::Alignment, &Text::SetAlignment)
         .Property("horizontalOverflow", &Text::HorizontalOverflow, &Text::SetHorizontalOverflow)
         .Property("verticalOverflow", &Text::VerticalOverflow, &Text::SetVerticalOverflow);
-    TypeBuilder<RectMask2D, Behaviour>("RectMask2D");
-    TypeBuilder<BaseMeshEffect, Behaviour>("BaseMeshEffect");
-    TypeBuilder<Mirror, BaseMeshEffect>("Mirror")
+    TypeBuilder<RectClipMask, Behaviour>("RectClipMask");
+    TypeBuilder<MeshEffect, Behaviour>("MeshEffect");
+    TypeBuilder<Mirror, MeshEffect>("Mirror")
         .Property("mirrorType", &Mirror::GetMirrorType, &Mirror::SetMirrorType)
         .Property("isReversed", &Mirror::IsReversed, &Mirror::SetIsReversed);
     TypeBuilder<EventSystem, Behaviour>("EventSystem")
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
         .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
-        .Field("firstSelectedGameObject", &EventSystem::firstSelectedGameObject);
-    TypeBuilder<BaseInputModule, Behaviour>("BaseInputModule");
-    TypeBuilder<PointerInputModule, BaseInputModule>("PointerInputModule");
-    TypeBuilder<BaseRaycaster, Behaviour>("BaseRaycaster");
-    TypeBuilder<GraphicRaycaster, BaseRaycaster>("GraphicRaycaster")
-        .Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics);
+        .Field("firstSelectedSceneObject", &EventSystem::firstSelectedSceneObject);
+    TypeBuilder<InputModule, Behaviour>("InputModule");
+    TypeBuilder<PointerInputModule, InputModule>("PointerInputModule");
+    TypeBuilder<HitTester, Behaviour>("HitTester");
+    TypeBuilder<GraphicHitTester, HitTester>("GraphicHitTester")
+        .Field("ignoreReversedGraphics", &GraphicHitTester::ignoreReversedGraphics);
     TypeBuilder<Selectable, Behaviour>("Selectable")
         .Property("interactable", &Selectable::Interactable, &Selectable::SetInteractable)
         .Field("targetGraphic", &Selectable::targetGraphic);

@@ -10,9 +10,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventTrigger.h"
-#include "platform/ui/ExecuteEvents.h"
+#include "platform/ui/EventDispatch.h"
 #include "platform/ui/PointerInput.h"
-#include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectClipMask.h"
 #include "platform/ui/Toggle.h"
 
 using namespace engine;
@@ -20,13 +20,13 @@ using namespace engine;
 namespace {
 
 std::vector<std::string> HitNames(const EventSystem& es, const Vector2& point) {
-    PointerEventData data(const_cast<EventSystem*>(&es));
+    PointerEventRecord data(const_cast<EventSystem*>(&es));
     data.position = point;
-    std::vector<RaycastResult> results;
+    std::vector<HitResult> results;
     es.RaycastAll(data, results);
     std::vector<std::string> names;
     for (const auto& r : results) {
-        names.push_back(r.gameObject->Name());
+        names.push_back(r.sceneObject->Name());
     }
     return names;
 }
@@ -59,8 +59,8 @@ struct Recorder {
             EventTrigger::Entry entry;
             entry.eventID = type;
             std::string line = name + ":" + label;
-            entry.callback.AddListener([this, line](BaseEventData& d) {
-                if (auto* p = dynamic_cast<PointerEventData*>(&d); p && line.ends_with(":click")) {
+            entry.callback.AddListener([this, line](EventRecord& d) {
+                if (auto* p = dynamic_cast<PointerEventRecord*>(&d); p && line.ends_with(":click")) {
                     log.push_back(line + std::to_string(p->clickCount));
                 } else {
                     log.push_back(line);
@@ -83,7 +83,7 @@ TEST(EventSystemTest, RaycastFindsEveryGraphicUnderThePointNearestFirst) {
     auto nested = overlay->AddComponent<Canvas>();
     nested->overrideSorting = true;
     nested->sortingOrder = 5;
-    overlay->AddComponent<GraphicRaycaster>();
+    overlay->AddComponent<GraphicHitTester>();
     ui.AddImage("D", {100, 100}, {10, 10}, Color::White(), overlay.get());
     ui.AddImage("off", {190, 190}, {10, 10}, Color::White());
     world.Step();
@@ -113,7 +113,7 @@ TEST(EventSystemTest, RaycastFiltersSkipWhatMayNotBeHit) {
     group->blocksRaycasts = true;
     auto maskObject = ui.Rect("mask", {100, 60}, {200, 40});
     inside->GetTransform()->SetParent(maskObject->GetTransform(), true);
-    auto mask = maskObject->AddComponent<RectMask2D>();
+    auto mask = maskObject->AddComponent<RectClipMask>();
     EXPECT_EQ(HitNames(*ui.eventSystem, {100, 65}), (std::vector<std::string>{"inside"}));
     EXPECT_TRUE(HitNames(*ui.eventSystem, {100, 100}).empty());
     mask->SetEnabled(false);
@@ -199,7 +199,7 @@ TEST(EventSystemTest, PressSelectsAndSubmitReachesTheSelectedObject) {
     PointerInput::Click({100, 100});
     world.Step();
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(ui.eventSystem->CurrentSelectedGameObject().get(), image->GetSceneObject());
+    EXPECT_EQ(ui.eventSystem->CurrentSelectedSceneObject().get(), image->GetSceneObject());
     world.Step();  // the selected object hears from the event system every frame
     PointerInput::Submit();
     PointerInput::Navigate(MoveDirection::Up);
@@ -211,7 +211,7 @@ TEST(EventSystemTest, PressSelectsAndSubmitReachesTheSelectedObject) {
     rec.log.clear();
     PointerInput::Click({5, 5});
     world.Step();
-    EXPECT_EQ(ui.eventSystem->CurrentSelectedGameObject(), nullptr);
+    EXPECT_EQ(ui.eventSystem->CurrentSelectedSceneObject(), nullptr);
     EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "button:deselect"), rec.log.end());
     // A button that is not interactable (here through a group) does not click.
     image->GetSceneObject()->AddComponent<CanvasGroup>()->interactable = false;
@@ -263,19 +263,19 @@ TEST(EventSystemTest, ExecuteSkipsDisabledHandlersAndLogsFailures) {
     auto trigger = o->AddComponent<EventTrigger>();
     EventTrigger::Entry entry;
     entry.eventID = EventTriggerType::PointerClick;
-    entry.callback.AddListener([](BaseEventData&) { throw std::runtime_error("listener failed"); });
+    entry.callback.AddListener([](EventRecord&) { throw std::runtime_error("listener failed"); });
     trigger->triggers.push_back(std::move(entry));
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
-    PointerEventData data(ui.eventSystem);
-    EXPECT_TRUE(ExecuteEvents::Execute(o.get(), data, ExecuteEvents::pointerClickHandler));
+    PointerEventRecord data(ui.eventSystem);
+    EXPECT_TRUE(EventDispatch::Execute(o.get(), data, EventDispatch::pointerClickHandler));
     EXPECT_EQ(clicks, 1);  // the failing trigger did not stop the button
     EXPECT_TRUE(world.Log().Contains(LogType::Exception, "listener failed"));
     button->SetEnabled(false);
     trigger->SetEnabled(false);
-    EXPECT_FALSE(ExecuteEvents::Execute(o.get(), data, ExecuteEvents::pointerClickHandler));
+    EXPECT_FALSE(EventDispatch::Execute(o.get(), data, EventDispatch::pointerClickHandler));
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(ExecuteEvents::GetEventHandler<IPointerClickHandler>(o.get()), nullptr);
+    EXPECT_EQ(EventDispatch::GetEventHandler<PointerClickHandler>(o.get()), nullptr);
 }
 
 }  // namespace

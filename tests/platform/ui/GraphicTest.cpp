@@ -5,11 +5,11 @@
 #include "UiScene.h"
 #include "platform/render/Mesh.h"
 #include "platform/testing/World.h"
-#include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/MeshEffect.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/CanvasSnapshot.h"
 #include "platform/ui/Mirror.h"
-#include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectClipMask.h"
 #include "platform/ui/VertexHelper.h"
 
 using namespace engine;
@@ -25,7 +25,7 @@ bool Near(const Color& a, const Color& b, float tolerance = 0.02f) {
 }
 
 // Shifts every vertex right by `dx` and counts its calls.
-class ShiftEffect final : public BaseMeshEffect {
+class ShiftEffect final : public MeshEffect {
 public:
     float dx = 5;
     int calls = 0;
@@ -180,7 +180,7 @@ TEST(GraphicTest, CanvasGroupAlphaAndClippingMasksShowInTheDrawing) {
     EXPECT_TRUE(Near(shot->GetPixel(50, 50), kRed));
 
     // A clipping mask on the panel, resized to its left half, clips the image to it.
-    panel->AddComponent<RectMask2D>();
+    panel->AddComponent<RectClipMask>();
     auto prt = RectTransform::Of(panel.get());
     prt->SetSizeDelta({50, 100});
     prt->SetAnchoredPosition({25, 50});

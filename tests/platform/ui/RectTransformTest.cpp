@@ -97,11 +97,11 @@ TEST(RectTransformTest, ScreenPointIntoLocalSpaceOnAnOverlay) {
     auto image = ui.AddImage("image", {100, 100}, {50, 40}, Color::White());
     RectTransform& rt = *image->GetRectTransform();
     Vector2 local;
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, {110, 95}, nullptr, local));
+    ASSERT_TRUE(RectTransformMath::ScreenPointToLocalPointInRectangle(rt, {110, 95}, nullptr, local));
     EXPECT_NEAR(local.x, 10, 1e-4);
     EXPECT_NEAR(local.y, -5, 1e-4);
-    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rt, {124, 119}, nullptr));
-    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rt, {126, 100}, nullptr));
+    EXPECT_TRUE(RectTransformMath::RectangleContainsScreenPoint(rt, {124, 119}, nullptr));
+    EXPECT_FALSE(RectTransformMath::RectangleContainsScreenPoint(rt, {126, 100}, nullptr));
     // The canvas follows a change of the screen size in its next update.
     Screen::SetResolution(800, 600);
     world.Step();
@@ -124,17 +124,17 @@ TEST(RectTransformTest, ScreenPointThroughACameraRoundTrips) {
     Vector3 corners[4];
     rt.GetWorldCorners(corners);
     for (const Vector3& corner : corners) {
-        Vector2 screen = RectTransformUtility::WorldToScreenPoint(camera.get(), corner);
+        Vector2 screen = RectTransformMath::WorldToScreenPoint(camera.get(), corner);
         Vector2 local;
         ASSERT_TRUE(
-            RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, screen, camera.get(), local));
+            RectTransformMath::ScreenPointToLocalPointInRectangle(rt, screen, camera.get(), local));
         Vector3 expected = rt.GetTransform()->InverseTransformPoint(corner);
         EXPECT_NEAR(local.x, expected.x, 1e-2);
         EXPECT_NEAR(local.y, expected.y, 1e-2);
     }
     // The camera canvas covers the camera's view: the image's centre shows at its screen place.
     Vector2 centreOnScreen =
-        RectTransformUtility::WorldToScreenPoint(camera.get(), rt.GetTransform()->Position());
+        RectTransformMath::WorldToScreenPoint(camera.get(), rt.GetTransform()->Position());
     EXPECT_NEAR(centreOnScreen.x, 300, 0.05);
     EXPECT_NEAR(centreOnScreen.y, 80, 0.05);
 }

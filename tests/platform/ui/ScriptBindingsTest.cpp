@@ -105,15 +105,15 @@ TEST_F(ToolkitScriptTest, ScriptsSelectCastRaysAndKeepPointerRecordsPastTheirEve
     EXPECT_EQ(Run(R"(
         local es = EventSystem.current
         local sound = SceneObject.Find("Canvas/Sound")
-        es:SetSelectedGameObject(sound)
-        record = PointerEventData()
+        es:SetSelectedSceneObject(sound)
+        record = PointerEventRecord()
         record.position = Vector2(310, 255)
-        record.button = PointerEventData.InputButton.Right
+        record.button = PointerEventRecord.InputButton.Right
         local hits = es:RaycastAll(record)
         local rt = sound:GetComponent("RectTransform")
-        local inside, lp = RectTransformUtility.ScreenPointToLocalPointInRectangle(rt, record.position, nil)
-        return tostring(rawequal(es.currentSelectedGameObject, sound)) .. " " ..
-            tostring(rawequal(record.selectedObject, sound)) .. " " .. hits[1].gameObject.name .. " " ..
+        local inside, lp = RectTransformMath.ScreenPointToLocalPointInRectangle(rt, record.position, nil)
+        return tostring(rawequal(es.currentSelectedSceneObject, sound)) .. " " ..
+            tostring(rawequal(record.selectedObject, sound)) .. " " .. hits[1].sceneObject.name .. " " ..
             tostring(hits[1].isValid) .. " " .. tostring(inside) .. " " .. tostring(lp) .. " " .. record.button)"),
               "true true Sound true true (10.00, 5.00) 1");
     DestroyImmediate(ui.eventSystemObject.get());
@@ -134,10 +134,10 @@ TEST_F(ToolkitScriptTest, EnumerationValuesOutsideTheirEnumerationAreRefused) {
     const Case cases[] = {
         {"image.type = 4", "Image.type: 4 is not a value of Image.Type"},
         {"image.fillMethod = -1", "Image.fillMethod: -1 is not a value of Image.FillMethod"},
-        {"text.alignment = 9", "Text.alignment: 9 is not a value of TextAnchor"},
+        {"text.alignment = 9", "Text.alignment: 9 is not a value of TextAlign"},
         {"canvas.renderMode = 3", "Canvas.renderMode: 3 is not a value of RenderMode"},
-        {"PointerEventData().button = 3",
-         "PointerEventData.button: 3 is not a value of PointerEventData.InputButton"},
+        {"PointerEventRecord().button = 3",
+         "PointerEventRecord.button: 3 is not a value of PointerEventRecord.InputButton"},
     };
     for (const Case& c : cases) {
         EXPECT_NE(ErrorOf(c.code).find(c.error), std::string::npos) << c.code << ": " << ErrorOf(c.code);
@@ -147,7 +147,7 @@ TEST_F(ToolkitScriptTest, EnumerationValuesOutsideTheirEnumerationAreRefused) {
         image.fillMethod = Image.FillMethod.Horizontal
         image.fillOrigin = Image.OriginHorizontal.Right
         image.fillAmount = 0.25
-        text.alignment = TextAnchor.LowerRight
+        text.alignment = TextAlign.LowerRight
         return image.type .. " " .. image.fillMethod .. " " .. image.fillOrigin .. " " .. image.fillAmount ..
             " " .. text.alignment)"),
               "3 0 1 0.25 8");

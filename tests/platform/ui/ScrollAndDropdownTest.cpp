@@ -78,7 +78,7 @@ TEST(ScrollRectTest, ADisabledScrollViewIgnoresDragsAlsoWhenForwarded) {
     PointerInput::Release();
     world.Step();
     EXPECT_FLOAT_EQ(s.content->AnchoredPosition().y, 0);
-    PointerEventData data(s.ui.eventSystem);
+    PointerEventRecord data(s.ui.eventSystem);
     data.position = {100, 100};
     s.scroll->OnBeginDrag(data);
     data.position = {100, 160};

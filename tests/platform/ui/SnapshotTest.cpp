@@ -46,7 +46,7 @@ void BuildWindow(const uitest::UiScene& ui) {
     auto label = ui.Rect("label", {100, 60}, {110, 24});
     auto text = label->AddComponent<Text>();
     text->SetFontSize(16);
-    text->SetAlignment(TextAnchor::MiddleLeft);
+    text->SetAlignment(TextAlign::MiddleLeft);
     text->SetText("Loading 50%");
 }
 

@@ -15,7 +15,7 @@ using namespace engine;
 namespace {
 
 // A rectangle of `w` × `h` whose top-left corner is the origin (pivot top-left).
-TextGenerationSettings Settings(float w, float h, TextAnchor anchor = TextAnchor::UpperLeft) {
+TextGenerationSettings Settings(float w, float h, TextAlign anchor = TextAlign::UpperLeft) {
     TextGenerationSettings s;
     s.font = Font::Fixed();
     s.fontSize = 20;
@@ -124,14 +124,14 @@ TEST(TextLayoutTest, TruncationDropsTheVerticesOfLinesThatDoNotFit) {
 TEST(TextLayoutTest, AlignsLinesAndTheBlockInTheRectangle) {
     engine::testing::World world;
     struct Case {
-        TextAnchor anchor;
+        TextAlign anchor;
         Vector3 topLeftOfA;
     };
     // "ab" is 20 wide and one line of 20 high in a 100 × 40 rectangle whose top-left is the origin.
     const Case cases[] = {
-        {TextAnchor::UpperLeft, {1, -2, 0}},    {TextAnchor::UpperCenter, {41, -2, 0}},
-        {TextAnchor::UpperRight, {81, -2, 0}},  {TextAnchor::MiddleCenter, {41, -12, 0}},
-        {TextAnchor::LowerRight, {81, -22, 0}},
+        {TextAlign::UpperLeft, {1, -2, 0}},    {TextAlign::UpperCenter, {41, -2, 0}},
+        {TextAlign::UpperRight, {81, -2, 0}},  {TextAlign::MiddleCenter, {41, -12, 0}},
+        {TextAlign::LowerRight, {81, -22, 0}},
     };
     for (const auto& c : cases) {
         TextGenerator g;
@@ -140,7 +140,7 @@ TEST(TextLayoutTest, AlignsLinesAndTheBlockInTheRectangle) {
     }
     // Trailing spaces do not push a right-aligned line to the left.
     TextGenerator g;
-    ASSERT_TRUE(g.Populate("ab  ", Settings(100, 40, TextAnchor::UpperRight)));
+    ASSERT_TRUE(g.Populate("ab  ", Settings(100, 40, TextAlign::UpperRight)));
     EXPECT_EQ(TL(g, 0), Vector3(81, -2, 0));
 }
 

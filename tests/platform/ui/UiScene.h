@@ -9,7 +9,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture2D.h"
-#include "platform/ui/BaseRaycaster.h"
+#include "platform/ui/HitTester.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/EventSystem.h"
@@ -32,7 +32,7 @@ struct UiScene {
         root = engine::SceneObject::Create("Canvas");
         root->AddComponent<engine::RectTransform>();
         canvas = root->AddComponent<engine::Canvas>();
-        root->AddComponent<engine::GraphicRaycaster>();
+        root->AddComponent<engine::GraphicHitTester>();
         eventSystemObject = engine::SceneObject::Create("EventSystem");
         eventSystem = eventSystemObject->AddComponent<engine::EventSystem>().get();
         eventSystemObject->AddComponent<engine::PointerInputModule>();

@@ -1,30 +1,30 @@
 // Input modules.
-#include "platform/ui/BaseInputModule.h"
+#include "platform/ui/InputModule.h"
 
 #include <algorithm>
 
 #include "platform/core/SceneObject.h"
 #include "platform/ui/EventSystem.h"
-#include "platform/ui/ExecuteEvents.h"
+#include "platform/ui/EventDispatch.h"
 
 namespace engine {
 
-EventSystem* BaseInputModule::GetEventSystem() const {
+EventSystem* InputModule::GetEventSystem() const {
     SceneObject* o = GetSceneObject();
     auto es = o ? o->GetComponent<EventSystem>() : nullptr;
     return es.get();
 }
 
-RaycastResult BaseInputModule::FindFirstRaycast(const std::vector<RaycastResult>& results) {
-    for (const RaycastResult& r : results) {
-        if (!IsNull(r.gameObject)) {
+HitResult InputModule::FindFirstHit(const std::vector<HitResult>& results) {
+    for (const HitResult& r : results) {
+        if (!IsNull(r.sceneObject)) {
             return r;
         }
     }
     return {};
 }
 
-std::shared_ptr<SceneObject> BaseInputModule::FindCommonRoot(SceneObject* a, SceneObject* b) {
+std::shared_ptr<SceneObject> InputModule::FindCommonRoot(SceneObject* a, SceneObject* b) {
     if (IsNull(a) || IsNull(b)) {
         return nullptr;
     }
@@ -38,11 +38,11 @@ std::shared_ptr<SceneObject> BaseInputModule::FindCommonRoot(SceneObject* a, Sce
     return nullptr;
 }
 
-void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data,
+void InputModule::HandlePointerExitAndEnter(PointerEventRecord& data,
                                                 const std::shared_ptr<SceneObject>& newEnter) {
     if (!newEnter || !data.pointerEnter) {
         for (const auto& h : std::vector<std::shared_ptr<SceneObject>>(data.hovered)) {
-            ExecuteEvents::Execute(h, data, ExecuteEvents::pointerExitHandler);
+            EventDispatch::Execute(h, data, EventDispatch::pointerExitHandler);
         }
         data.hovered.clear();
         if (!newEnter) {
@@ -60,7 +60,7 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data,
             if (common && common.get() == o) {
                 break;
             }
-            ExecuteEvents::Execute(o, data, ExecuteEvents::pointerExitHandler);
+            EventDispatch::Execute(o, data, EventDispatch::pointerExitHandler);
             std::erase_if(data.hovered, [o](const std::shared_ptr<SceneObject>& h) { return h.get() == o; });
         }
     }
@@ -70,7 +70,7 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data,
         if (common && common.get() == o) {
             break;
         }
-        ExecuteEvents::Execute(o, data, ExecuteEvents::pointerEnterHandler);
+        EventDispatch::Execute(o, data, EventDispatch::pointerEnterHandler);
         data.hovered.push_back(o->Shared());
     }
 }

@@ -9,7 +9,7 @@ namespace engine {
 
 class Graphic;
 
-class BaseMeshEffect : public Behaviour, public IMeshModifier {
+class MeshEffect : public Behaviour, public MeshModifier {
 public:
     // The graphic on the same object, or null.
     Graphic* GetGraphic() const;

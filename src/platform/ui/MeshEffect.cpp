@@ -1,33 +1,33 @@
 // Mesh effects.
-#include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/MeshEffect.h"
 
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Graphic.h"
 
 namespace engine {
 
-Graphic* BaseMeshEffect::GetGraphic() const {
+Graphic* MeshEffect::GetGraphic() const {
     SceneObject* o = GetSceneObject();
     return o ? o->GetComponent<Graphic>().get() : nullptr;
 }
 
-void BaseMeshEffect::RebuildGraphic() const {
+void MeshEffect::RebuildGraphic() const {
     if (Graphic* g = GetGraphic()) {
         g->SetVerticesDirty();
     }
 }
 
-void BaseMeshEffect::OnComponentEnable() {
+void MeshEffect::OnComponentEnable() {
     Behaviour::OnComponentEnable();
     RebuildGraphic();
 }
 
-void BaseMeshEffect::OnComponentDisable() {
+void MeshEffect::OnComponentDisable() {
     RebuildGraphic();
     Behaviour::OnComponentDisable();
 }
 
-void BaseMeshEffect::OnValidate() {
+void MeshEffect::OnValidate() {
     RebuildGraphic();
 }
 

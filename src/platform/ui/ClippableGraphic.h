@@ -5,7 +5,7 @@
 
 namespace engine {
 
-class MaskableGraphic : public Graphic {
+class ClippableGraphic : public Graphic {
 public:
     bool Maskable() const { return _maskable; }
     void SetMaskable(bool maskable) { _maskable = maskable; }

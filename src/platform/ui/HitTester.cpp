@@ -1,5 +1,5 @@
 // Ray casters.
-#include "platform/ui/BaseRaycaster.h"
+#include "platform/ui/HitTester.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,76 +15,76 @@
 namespace engine {
 namespace {
 
-std::vector<BaseRaycaster*>& Raycasters() {
-    static std::vector<BaseRaycaster*> list;
+std::vector<HitTester*>& HitTesters() {
+    static std::vector<HitTester*> list;
     return list;
 }
 
-StaticReset g_reset{[] { Raycasters().clear(); }};
+StaticReset g_reset{[] { HitTesters().clear(); }};
 
 }  // namespace
 
-BaseRaycaster::~BaseRaycaster() {
+HitTester::~HitTester() {
     if (_listed) {
-        std::erase(Raycasters(), this);
+        std::erase(HitTesters(), this);
     }
 }
 
-int BaseRaycaster::SortOrderPriority() const {
+int HitTester::SortOrderPriority() const {
     return std::numeric_limits<int>::min();
 }
 
-int BaseRaycaster::RenderOrderPriority() const {
+int HitTester::RenderOrderPriority() const {
     return std::numeric_limits<int>::min();
 }
 
-const std::vector<BaseRaycaster*>& BaseRaycaster::All() {
-    return Raycasters();
+const std::vector<HitTester*>& HitTester::All() {
+    return HitTesters();
 }
 
-bool BaseRaycaster::IsLive(const BaseRaycaster* raycaster) {
-    const auto& all = Raycasters();
-    return raycaster != nullptr && std::find(all.begin(), all.end(), raycaster) != all.end();
+bool HitTester::IsLive(const HitTester* hitTester) {
+    const auto& all = HitTesters();
+    return hitTester != nullptr && std::find(all.begin(), all.end(), hitTester) != all.end();
 }
 
-void BaseRaycaster::OnComponentEnable() {
+void HitTester::OnComponentEnable() {
     Behaviour::OnComponentEnable();
     if (!_listed) {
-        Raycasters().push_back(this);
+        HitTesters().push_back(this);
         _listed = true;
     }
 }
 
-void BaseRaycaster::OnComponentDisable() {
+void HitTester::OnComponentDisable() {
     if (_listed) {
-        std::erase(Raycasters(), this);
+        std::erase(HitTesters(), this);
         _listed = false;
     }
     Behaviour::OnComponentDisable();
 }
 
-Camera* GraphicRaycaster::EventCamera() const {
+Camera* GraphicHitTester::EventCamera() const {
     Canvas* canvas = Canvas::FindFor(GetSceneObject());
     return canvas ? canvas->EventCamera() : nullptr;
 }
 
-int GraphicRaycaster::SortOrderPriority() const {
+int GraphicHitTester::SortOrderPriority() const {
     Canvas* canvas = Canvas::FindFor(GetSceneObject());
     if (canvas && canvas->RootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay) {
         return canvas->SortingCanvas()->sortingOrder;
     }
-    return BaseRaycaster::SortOrderPriority();
+    return HitTester::SortOrderPriority();
 }
 
-int GraphicRaycaster::RenderOrderPriority() const {
+int GraphicHitTester::RenderOrderPriority() const {
     Canvas* canvas = Canvas::FindFor(GetSceneObject());
     if (canvas && canvas->RootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay) {
         return 0;
     }
-    return BaseRaycaster::RenderOrderPriority();
+    return HitTester::RenderOrderPriority();
 }
 
-void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& results) {
+void GraphicHitTester::Raycast(const PointerEventRecord& eventData, std::vector<HitResult>& results) {
     Canvas* canvas = Canvas::FindFor(GetSceneObject());
     if (canvas == nullptr) {
         return;
@@ -112,7 +112,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
             continue;
         }
         RectTransform* rt = g->GetRectTransform();
-        if (rt == nullptr || !RectTransformUtility::RectangleContainsScreenPoint(*rt, point, camera)) {
+        if (rt == nullptr || !RectTransformMath::RectangleContainsScreenPoint(*rt, point, camera)) {
             continue;
         }
         if (camera != nullptr &&
@@ -124,7 +124,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         }
     }
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.depth > b.depth; });
-    Ray ray = RectTransformUtility::ScreenPointToRay(camera, point);
+    Ray ray = RectTransformMath::ScreenPointToRay(camera, point);
     const Canvas* sorting = canvas->SortingCanvas();
     for (const Hit& h : hits) {
         Transform* t = h.graphic->GetTransform();
@@ -141,8 +141,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
                 continue;
             }
         }
-        RaycastResult r;
-        r.gameObject = h.graphic->GetSceneObject()->Shared();
+        HitResult r;
+        r.sceneObject = h.graphic->GetSceneObject()->Shared();
         r.module = this;
         r.distance = distance;
         r.screenPosition = point;

@@ -1,18 +1,18 @@
 // Rectangular clipping masks and the clip rectangles of maskable graphics.
-#include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectClipMask.h"
 
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/MaskableGraphic.h"
+#include "platform/ui/ClippableGraphic.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
 
-RectTransform* RectMask2D::GetRectTransform() const {
+RectTransform* RectClipMask::GetRectTransform() const {
     return RectTransform::Of(GetSceneObject());
 }
 
-Rect RectMask2D::CanvasRect() const {
+Rect RectClipMask::CanvasRect() const {
     RectTransform* rt = GetRectTransform();
     Canvas* canvas = Canvas::FindFor(GetSceneObject());
     if (rt == nullptr || canvas == nullptr) {
@@ -30,21 +30,21 @@ Rect RectMask2D::CanvasRect() const {
     return Rect::MinMax(mn.x, mn.y, mx.x, mx.y);
 }
 
-bool RectMask2D::IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const {
+bool RectClipMask::IsHitLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const {
     if (!IsActiveAndEnabled()) {
         return true;
     }
     RectTransform* rt = GetRectTransform();
-    return rt == nullptr || RectTransformUtility::RectangleContainsScreenPoint(*rt, screenPoint, eventCamera);
+    return rt == nullptr || RectTransformMath::RectangleContainsScreenPoint(*rt, screenPoint, eventCamera);
 }
 
-bool MaskableGraphic::ClipRect(Rect& clip) const {
+bool ClippableGraphic::ClipRect(Rect& clip) const {
     if (!_maskable) {
         return false;
     }
     bool any = false;
     for (SceneObject* o = GetSceneObject(); o != nullptr;) {
-        for (const auto& mask : o->GetComponents<RectMask2D>()) {
+        for (const auto& mask : o->GetComponents<RectClipMask>()) {
             if (!mask->IsActiveAndEnabled()) {
                 continue;
             }

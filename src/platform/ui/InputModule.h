@@ -7,24 +7,24 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 
 namespace engine {
 
 class EventSystem;
 class SceneObject;
 
-class BaseInputModule : public Behaviour {
+class InputModule : public Behaviour {
 public:
     virtual void Process() = 0;
-    virtual bool IsPointerOverGameObject(int pointerId) const = 0;
+    virtual bool IsPointerOverSceneObject(int pointerId) const = 0;
 
     EventSystem* GetEventSystem() const;
 
-    static RaycastResult FindFirstRaycast(const std::vector<RaycastResult>& results);
+    static HitResult FindFirstHit(const std::vector<HitResult>& results);
     // Sends exit events to what the pointer leaves and enter events to what it enters (up to the
     // nearest object both share), and records the new entered object.
-    static void HandlePointerExitAndEnter(PointerEventData& data,
+    static void HandlePointerExitAndEnter(PointerEventRecord& data,
                                           const std::shared_ptr<SceneObject>& newEnter);
     static std::shared_ptr<SceneObject> FindCommonRoot(SceneObject* a, SceneObject* b);
 };

@@ -13,15 +13,15 @@
 
 namespace engine {
 
-class BaseRaycaster;
+class HitTester;
 class Camera;
 class EventSystem;
 class Object;
 class SceneObject;
 
-struct RaycastResult {
-    std::shared_ptr<SceneObject> gameObject;
-    BaseRaycaster* module = nullptr;
+struct HitResult {
+    std::shared_ptr<SceneObject> sceneObject;
+    HitTester* module = nullptr;
     float distance = 0.0f;
     int index = 0;
     int depth = 0;
@@ -32,13 +32,13 @@ struct RaycastResult {
     Vector2 screenPosition{0.0f};
 
     bool IsValid() const;
-    void Clear() { *this = RaycastResult(); }
+    void Clear() { *this = HitResult(); }
 };
 
-class BaseEventData {
+class EventRecord {
 public:
-    explicit BaseEventData(EventSystem* eventSystem);
-    virtual ~BaseEventData() = default;
+    explicit EventRecord(EventSystem* eventSystem);
+    virtual ~EventRecord() = default;
 
     // The event system the record was made for; null once that event system has been destroyed (a
     // record may outlive it: scripts keep copies of records and hand them back to handlers).
@@ -54,11 +54,11 @@ private:
     bool _used = false;
 };
 
-class PointerEventData : public BaseEventData {
+class PointerEventRecord : public EventRecord {
 public:
     enum class InputButton { Left, Right, Middle };
 
-    explicit PointerEventData(EventSystem* eventSystem) : BaseEventData(eventSystem) {}
+    explicit PointerEventRecord(EventSystem* eventSystem) : EventRecord(eventSystem) {}
 
     std::shared_ptr<SceneObject> pointerEnter;
     // The object that received the press (or would receive the click), the object actually under the
@@ -68,8 +68,8 @@ public:
     const std::shared_ptr<SceneObject>& lastPress() const { return _lastPress; }
     std::shared_ptr<SceneObject> rawPointerPress;
     std::shared_ptr<SceneObject> pointerDrag;
-    RaycastResult pointerCurrentRaycast;
-    RaycastResult pointerPressRaycast;
+    HitResult currentHit;
+    HitResult pressHit;
     std::vector<std::shared_ptr<SceneObject>> hovered;
 
     bool eligibleForClick = false;
@@ -98,9 +98,9 @@ private:
 
 enum class MoveDirection { Left, Up, Right, Down, None };
 
-class AxisEventData : public BaseEventData {
+class AxisEventRecord : public EventRecord {
 public:
-    explicit AxisEventData(EventSystem* eventSystem) : BaseEventData(eventSystem) {}
+    explicit AxisEventRecord(EventSystem* eventSystem) : EventRecord(eventSystem) {}
 
     Vector2 moveVector{0.0f};
     MoveDirection moveDir = MoveDirection::None;

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
-#include "platform/ui/EventData.h"
+#include "platform/ui/EventRecord.h"
 
 namespace engine {
 
 class Camera;
 
-class BaseRaycaster : public Behaviour {
+class HitTester : public Behaviour {
 public:
-    ~BaseRaycaster() override;
+    ~HitTester() override;
 
-    virtual void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& results) = 0;
+    virtual void Raycast(const PointerEventRecord& eventData, std::vector<HitResult>& results) = 0;
     // The camera screen points go through (null for a screen-space overlay).
     virtual Camera* EventCamera() const = 0;
     // Results of casters with a higher priority come first (screen-space overlays by sorting order).
@@ -23,9 +23,9 @@ public:
     virtual int RenderOrderPriority() const;
 
     // Enabled ray casters, in the order they were enabled.
-    static const std::vector<BaseRaycaster*>& All();
-    // True while `raycaster` is listed (results may outlive the caster that made them).
-    static bool IsLive(const BaseRaycaster* raycaster);
+    static const std::vector<HitTester*>& All();
+    // True while `hitTester` is listed (results may outlive the caster that made them).
+    static bool IsLive(const HitTester* hitTester);
 
     void OnComponentEnable() override;
     void OnComponentDisable() override;
@@ -36,12 +36,12 @@ private:
 
 // The ray caster of a canvas: hits the graphics of its canvas whose rectangle contains the point and
 // that accept ray casts, nearest (drawn last) first.
-class GraphicRaycaster final : public BaseRaycaster {
+class GraphicHitTester final : public HitTester {
 public:
     // Skip graphics that face away from the camera.
     bool ignoreReversedGraphics = true;
 
-    void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& results) override;
+    void Raycast(const PointerEventRecord& eventData, std::vector<HitResult>& results) override;
     Camera* EventCamera() const override;
     int SortOrderPriority() const override;
     int RenderOrderPriority() const override;

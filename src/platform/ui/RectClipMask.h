@@ -12,13 +12,13 @@ namespace engine {
 
 class RectTransform;
 
-class RectMask2D final : public Behaviour, public ICanvasRaycastFilter {
+class RectClipMask final : public Behaviour, public HitTestFilter {
 public:
     // The mask's rectangle in the local space of its root canvas (the box around it when rotated).
     Rect CanvasRect() const;
     RectTransform* GetRectTransform() const;
 
-    bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const override;
+    bool IsHitLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const override;
 };
 
 }  // namespace engine
