@@ -17,13 +17,14 @@ namespace engine {
 namespace {
 
 Player* g_current = nullptr;
+uint64_t g_nextPlayerId = 1;
 
 // Floating-point slack when comparing accumulated times.
 constexpr double kTimeSlack = 1e-9;
 
 }  // namespace
 
-Player::Player(std::shared_ptr<Clock> clock) : _clock(std::move(clock)) {
+Player::Player(std::shared_ptr<Clock> clock) : _clock(std::move(clock)), _id(g_nextPlayerId++) {
     if (g_current != nullptr) {
         throw std::logic_error("a second engine player was created while one exists");
     }

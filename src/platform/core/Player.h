@@ -45,6 +45,8 @@ public:
 
     // The current player, or null.
     static Player* Current();
+    // A number that tells players apart over the process (the first player is 1).
+    uint64_t Id() const { return _id; }
     // The current player; throws std::logic_error when there is none.
     static Player& Require();
 
@@ -155,6 +157,7 @@ private:
     void Compact();
 
     std::shared_ptr<Clock> _clock;
+    uint64_t _id;
     TimeState _time;
     bool _paused = false;
     bool _quitRequested = false;

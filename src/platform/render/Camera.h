@@ -70,6 +70,14 @@ public:
     Ray ScreenPointToRay(const Vector2& screen) const;
     Ray ViewportPointToRay(const Vector2& viewport) const;
 
+    // Renders this camera now, also when it is disabled (hidden cameras render on demand): the
+    // behaviours on its object get OnPreCull, the renderers it sees are culled (their behaviours get
+    // OnWillRenderObject), OnPreRender, the draws into its target (or, when behaviours on its object take
+    // the image, into a temporary target that their OnRenderImage chain passes on), OnPostRender.
+    void Render();
+    // The camera that is rendering, or null.
+    static Camera* Current();
+
     // The first enabled camera tagged "MainCamera", or null.
     static Camera* Main();
     // Enabled cameras on active objects, by depth (then by the order they became enabled).
