@@ -36,7 +36,7 @@ void BrindleButton::StartUp() {
         _tweenTarget = GetComponent<engine::RectTransform>();
     }
     if (engine::Transform* t = Target()) {
-        _mScale = t->LocalScale();
+        _press.SetRestScale(t->LocalScale());
     }
 }
 
@@ -60,34 +60,8 @@ void BrindleButton::Press(bool pressed) {
         return;
     }
     StartUp();
-    _isUp = !pressed;
-    engine::Transform* target = Target();
-    if (target == nullptr) {
-        return;
-    }
-    if (pressed) {
-        if (_tweener) {
-            _tweener->Kill(false);
-        }
-        _tweener = engine::Tweens::Scale(*target, _pressed, _pressedDuration);
-        std::weak_ptr<BrindleButton> self = SharedAs<BrindleButton>();
-        _tweener->OnComplete([self] {
-            if (auto me = self.lock(); me && !me->IsDestroyed()) {
-                me->_inMin = true;
-                if (me->_isUp) {
-                    me->Release();
-                }
-            }
-        });
-    } else if (_inMin) {
-        Release();
-    }
-}
-
-void BrindleButton::Release() {
-    _inMin = false;
     if (engine::Transform* target = Target()) {
-        engine::Tweens::Scale(*target, _mScale, _pressedDuration);
+        _press.Press(SharedAs<engine::Behaviour>(), *target, pressed, _pressed, _pressedDuration);
     }
 }
 
@@ -97,20 +71,16 @@ void BrindleButton::Diverge() {
     if (target == nullptr) {
         return;
     }
-    engine::Transform* parent = target->Parent();
-    auto copy = BrindleTools::AddChild(parent ? parent->GetSceneObject() : nullptr, target->GetSceneObject());
-    if (!copy) {
+    float life = 4.0f * _divergeDuration;
+    // The copy must not react like a button.
+    auto grow = SpawnDivergeCopy(*target, _diverge, life, [](engine::SceneObject& copy) {
+        if (auto button = copy.GetComponent<BrindleButton>()) {
+            engine::Destroy(button);
+        }
+    });
+    if (!grow) {
         return;
     }
-    // The copy must not react like a button.
-    if (auto button = copy->GetComponent<BrindleButton>()) {
-        engine::Destroy(button);
-    }
-    copy->GetTransform()->SetLocalPosition(target->LocalPosition());
-    float life = 4.0f * _divergeDuration;
-    ExtensionMethod::DOAlpha(copy.get(), 0.0f, life);
-    engine::Tweens::Scale(*copy->GetTransform(), _diverge, life);
-    engine::Destroy(copy, life);
     std::weak_ptr<BrindleButton> self = SharedAs<BrindleButton>();
     Invoke("OnDelay", life, [self] {
         if (auto me = self.lock()) {

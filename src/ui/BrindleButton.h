@@ -13,6 +13,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/ui/EventHandlers.h"
+#include "ui/PressEffect.h"
 #include "ui/BrindleButtonEvent.h"
 
 namespace engine {
@@ -66,17 +67,13 @@ private:
     void StartUp();
     engine::Transform* Target() const;
     void Press(bool pressed);
-    void Release();
     void Diverge();
     engine::Routine ClickRoutine();
     // Raises `e` with this button; a listener's failure is logged and does not stop the click.
     void Raise(const BrindleButtonEvent& e, const char* what);
 
-    engine::Vector3 _mScale{1.0f};
     bool _mStarted = false;
-    bool _isUp = false;
-    bool _inMin = false;
-    std::shared_ptr<engine::Tween> _tweener;
+    PressEffect _press;
     bool _canClick = true;
 };
 

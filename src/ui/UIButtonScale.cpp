@@ -25,7 +25,7 @@ void UIButtonScale::StartUp() {
         }
     }
     if (engine::Transform* t = Target()) {
-        _mScale = t->LocalScale();
+        _press.SetRestScale(t->LocalScale());
     }
 }
 
@@ -52,34 +52,8 @@ void UIButtonScale::Press(bool isPressed) {
         return;
     }
     StartUp();
-    _isUp = !isPressed;
-    engine::Transform* target = Target();
-    if (target == nullptr) {
-        return;
-    }
-    if (isPressed) {
-        if (_tweener) {
-            _tweener->Kill(false);
-        }
-        _tweener = engine::Tweens::Scale(*target, pressed, pressedDuration);
-        std::weak_ptr<UIButtonScale> self = SharedAs<UIButtonScale>();
-        _tweener->OnComplete([self] {
-            if (auto me = self.lock(); me && !me->IsDestroyed()) {
-                me->_inMin = true;
-                if (me->_isUp) {
-                    me->Release();
-                }
-            }
-        });
-    } else if (_inMin) {
-        Release();
-    }
-}
-
-void UIButtonScale::Release() {
-    _inMin = false;
     if (engine::Transform* target = Target()) {
-        engine::Tweens::Scale(*target, _mScale, pressedDuration);
+        _press.Press(SharedAs<engine::Behaviour>(), *target, isPressed, pressed, pressedDuration);
     }
 }
 
@@ -89,19 +63,14 @@ void UIButtonScale::Diverge() {
     if (target == nullptr) {
         return;
     }
-    engine::Transform* parent = target->Parent();
-    auto copy = BrindleTools::AddChild(parent ? parent->GetSceneObject() : nullptr, target->GetSceneObject());
-    if (!copy) {
+    auto grow = SpawnDivergeCopy(*target, diverge, 4.0f * divergeDuration, [](engine::SceneObject& copy) {
+        if (auto effect = copy.GetComponent<UIButtonScale>()) {
+            engine::Destroy(effect);
+        }
+    });
+    if (!grow) {
         return;
     }
-    if (auto effect = copy->GetComponent<UIButtonScale>()) {
-        engine::Destroy(effect);
-    }
-    copy->GetTransform()->SetLocalPosition(target->LocalPosition());
-    float life = 4.0f * divergeDuration;
-    ExtensionMethod::DOAlpha(copy.get(), 0.0f, life);
-    auto grow = engine::Tweens::Scale(*copy->GetTransform(), diverge, life);
-    engine::Destroy(copy, life);
     std::weak_ptr<UIButtonScale> self = SharedAs<UIButtonScale>();
     grow->OnComplete([self] {
         if (auto me = self.lock(); me && !me->IsDestroyed()) {

@@ -9,6 +9,7 @@
 #include "platform/core/Math.h"
 #include "platform/ui/EventHandlers.h"
 #include "platform/ui/UIEvent.h"
+#include "ui/PressEffect.h"
 
 namespace engine {
 class Transform;
@@ -42,14 +43,10 @@ private:
     void StartUp();
     engine::Transform* Target() const;
     void Press(bool isPressed);
-    void Release();
     void Diverge();
 
-    engine::Vector3 _mScale{1.0f};
     bool _mStarted = false;
-    bool _isUp = false;
-    bool _inMin = false;
-    std::shared_ptr<engine::Tween> _tweener;
+    PressEffect _press;
 };
 
 }  // namespace Brindle::UI

@@ -251,21 +251,8 @@ std::shared_ptr<Object> AssetBundle::LoadIndex(std::size_t index) {
     }
     _building[index] = true;
     try {
-        std::string bytes = _source->Read(_header.dataStart + e.offset, static_cast<std::size_t>(e.size));
-        if (Crc32(bytes) != e.crc) {
-            throw BundleFormatError("corrupted (checksum mismatch)");
-        }
-        AssetData data = DecodeAsset(e.kind, bytes, AssetKindName(e.kind));
-        AssetBuildContext ctx;
-        ctx.what = What(index);
-        ctx.resolve = [this](const AssetRef& ref) -> std::shared_ptr<Object> {
-            if (ref.bundle.empty() || ref.bundle == _header.name) {
-                return LoadEntry(ref.path);
-            }
-            auto other = FindLoaded(ref.bundle);
-            return other ? other->LoadEntry(ref.path) : nullptr;
-        };
-        _loaded[index] = BuildAsset(data, AssetStem(e.name), ctx);
+        AssetData data = ReadEntryData(index);
+        _loaded[index] = BuildAsset(data, AssetStem(e.name), BuildContextFor(index));
     } catch (const std::exception& ex) {
         _building[index] = false;
         Debug::LogError(What(index) + ": " + ex.what());
@@ -413,24 +400,32 @@ void AssetBundle::UnregisterScenes() {
     _scenes.clear();
 }
 
-void AssetBundle::BuildScene(std::size_t index, Scene& scene) {
+AssetData AssetBundle::ReadEntryData(std::size_t index) {
     const BundleEntryInfo& e = _header.entries[index];
-    try {
-        std::string bytes = _source->Read(_header.dataStart + e.offset, static_cast<std::size_t>(e.size));
-        if (Crc32(bytes) != e.crc) {
-            throw BundleFormatError("corrupted (checksum mismatch)");
+    std::string bytes = _source->Read(_header.dataStart + e.offset, static_cast<std::size_t>(e.size));
+    if (Crc32(bytes) != e.crc) {
+        throw BundleFormatError("corrupted (checksum mismatch)");
+    }
+    return DecodeAsset(e.kind, bytes, AssetKindName(e.kind));
+}
+
+AssetBuildContext AssetBundle::BuildContextFor(std::size_t index) {
+    AssetBuildContext ctx;
+    ctx.what = What(index);
+    ctx.resolve = [this](const AssetRef& ref) -> std::shared_ptr<Object> {
+        if (ref.bundle.empty() || ref.bundle == _header.name) {
+            return LoadEntry(ref.path);
         }
-        AssetData data = DecodeAsset(e.kind, bytes, AssetKindName(e.kind));
-        AssetBuildContext ctx;
-        ctx.what = What(index);
-        ctx.resolve = [this](const AssetRef& ref) -> std::shared_ptr<Object> {
-            if (ref.bundle.empty() || ref.bundle == _header.name) {
-                return LoadEntry(ref.path);
-            }
-            auto other = FindLoaded(ref.bundle);
-            return other ? other->LoadEntry(ref.path) : nullptr;
-        };
-        BuildSceneInto(data.As<HierarchyData>(), scene, ctx);
+        auto other = FindLoaded(ref.bundle);
+        return other ? other->LoadEntry(ref.path) : nullptr;
+    };
+    return ctx;
+}
+
+void AssetBundle::BuildScene(std::size_t index, Scene& scene) {
+    try {
+        AssetData data = ReadEntryData(index);
+        BuildSceneInto(data.As<HierarchyData>(), scene, BuildContextFor(index));
     } catch (const std::exception& ex) {
         Debug::LogError(What(index) + ": " + ex.what());
     }

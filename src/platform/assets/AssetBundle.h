@@ -92,6 +92,10 @@ private:
     void UnregisterScenes();
     void BuildScene(std::size_t index, class Scene& scene);
     std::string What(std::size_t index) const;
+    // The decoded content of entry `index`, checked against its checksum (BundleFormatError otherwise).
+    struct AssetData ReadEntryData(std::size_t index);
+    // How references of entry `index` resolve: to this bundle's entries, or to other open bundles.
+    struct AssetBuildContext BuildContextFor(std::size_t index);
 
     std::unique_ptr<ByteSource> _source;
     BundleHeader _header;
