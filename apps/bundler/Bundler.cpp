@@ -26,24 +26,6 @@ constexpr const char* kManifestAsset = "AssetBundleManifest";
 constexpr const char* kLuaBundle = "script/lua.bytes";
 constexpr const char* kConfigBundle = "script/config.bytes";
 
-std::string Lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return s;
-}
-
-std::string WithoutExtension(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return path;
-    }
-    return path.substr(0, dot);
-}
-
 bool HasGlob(const std::string& p) {
     return p.find_first_of("*?") != std::string::npos;
 }
@@ -190,11 +172,11 @@ private:
         for (const auto& rule : _map.rules) {
             if (!rule.each.empty()) {
                 for (const auto& f : Expand(rule.each)) {
-                    add(PlannedBundle{Lower(f), {f}, rule.local, false});
+                    add(PlannedBundle{engine::files::AsciiLower(f), {f}, rule.local, false});
                 }
                 continue;
             }
-            PlannedBundle b{Lower(rule.name), {}, rule.local, false};
+            PlannedBundle b{engine::files::AsciiLower(rule.name), {}, rule.local, false};
             std::set<std::string> seen;
             for (const auto& pattern : rule.assets) {
                 for (const auto& f : Expand(pattern)) {
@@ -307,7 +289,7 @@ private:
             base.pop_back();
         }
         for (const auto& f : ScriptFiles(dir)) {
-            std::string module = WithoutExtension(f.substr(base.size() + 1));
+            std::string module = engine::files::WithoutExtension(f.substr(base.size() + 1));
             std::string asset = assetPrefix + module + ".bytes";
             if (writer.Has(asset)) {
                 throw BundlerError(f + ": another script file also becomes " + asset);

@@ -1,6 +1,8 @@
 // Reading and writing version files.
 #include "hotfix/HotFixVersion.h"
 
+#include "platform/core/Files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -50,12 +52,7 @@ int ParseInt(std::string_view field, std::size_t lineNo, const char* what) {
 }
 
 bool ParseBool(std::string_view field, std::size_t lineNo, const char* what) {
-    std::string s(Trim(field));
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    std::string s = engine::files::AsciiLower(Trim(field));
     if (s == "true") {
         return true;
     }

@@ -46,26 +46,6 @@ void UnregisterTreeScenes() {
 
 StaticReset g_reset{[] { T() = Tree{}; }};
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-std::string WithoutExtension(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == (slash == std::string::npos ? 0 : slash + 1)) {
-        return path;
-    }
-    return path.substr(0, dot);
-}
-
 // The tree's shader files by shader name, so that a material finds its shader file as the bundle tool does.
 std::string FindShaderFile(const std::string& shaderName) {
     Tree& t = T();
@@ -116,7 +96,7 @@ std::string NormalisePath(std::string_view path) {
     while (!p.empty() && p.front() == '/') {
         p.erase(p.begin());
     }
-    return Lower(p);
+    return engine::files::AsciiLower(p);
 }
 
 }  // namespace
@@ -150,10 +130,10 @@ void Resources::SetRoot(std::string directory) {
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-        T().byKey[Lower(WithoutExtension(f))].push_back(f);
+        T().byKey[engine::files::AsciiLower(engine::files::WithoutExtension(f))].push_back(f);
         if (SourceKindOf(f) == AssetKind::Scene) {
             // Built-in scenes are known by their file name without extension and by their path.
-            for (const std::string& name : {AssetStem(f), WithoutExtension(f)}) {
+            for (const std::string& name : {AssetStem(f), engine::files::WithoutExtension(f)}) {
                 SceneManager::RegisterScene(name, [f](Scene& scene) {
                     auto bytes = files::ReadAll(files::Join(T().root, f));
                     if (!bytes) {
@@ -245,7 +225,7 @@ std::vector<std::shared_ptr<Object>> Resources::LoadAll(std::string_view path, c
     std::string key = NormalisePath(path);
     std::vector<std::string> matches;
     for (const auto& f : T().files) {
-        std::string k = Lower(WithoutExtension(f));
+        std::string k = engine::files::AsciiLower(engine::files::WithoutExtension(f));
         if (key.empty() || k == key ||
             (k.size() > key.size() && k.compare(0, key.size(), key) == 0 && k[key.size()] == '/')) {
             if (Fits(f, type)) {

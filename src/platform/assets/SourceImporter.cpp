@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/core/Files.h"
 #include "platform/assets/ByteIO.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -16,23 +17,13 @@ namespace {
 
 using Json = rapidjson::Value;
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 std::string Extension(std::string_view path) {
     auto slash = path.find_last_of('/');
     auto dot = path.find_last_of('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
         return "";
     }
-    return Lower(path.substr(dot));
+    return engine::files::AsciiLower(path.substr(dot));
 }
 
 class Reader {
@@ -212,7 +203,7 @@ WrapMode ParseWrapMode(const Reader& r, const Json& obj, const char* name, WrapM
     if (!v) {
         return fallback;
     }
-    std::string s = Lower(r.String(*v, name));
+    std::string s = engine::files::AsciiLower(r.String(*v, name));
     if (s == "default")
         return WrapMode::Default;
     if (s == "once" || s == "clamp")

@@ -103,6 +103,26 @@ std::string Join(std::string_view a, std::string_view b) {
     return out;
 }
 
+std::string WithoutExtension(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    if (dot == std::string_view::npos || dot < nameStart || dot == nameStart) {
+        return std::string(path);
+    }
+    return std::string(path.substr(0, dot));
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
 void SetBeforeRenameHookForTesting(std::function<void(const std::string&)> hook) { BeforeRenameHook() = std::move(hook); }
 
 }  // namespace engine::files

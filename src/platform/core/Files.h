@@ -21,6 +21,12 @@ bool EnsureDirectory(const std::string& path);
 bool Exists(const std::string& path);
 // `a` + "/" + `b`, without doubling the separator.
 std::string Join(std::string_view a, std::string_view b);
+// The path without the extension of its last part ("ui/Bag.prefab" → "ui/Bag"); a name that only starts
+// with a dot (".hidden") has no extension.
+std::string WithoutExtension(std::string_view path);
+// Only the ASCII letters lower-cased: names and paths are compared this way everywhere (bundle names,
+// resource paths, extensions), so that every side agrees whatever the locale.
+std::string AsciiLower(std::string_view text);
 
 // Tests: called by WriteAtomic after the temporary file is complete and before the rename; a hook that
 // throws stands for a process that died at that moment.
