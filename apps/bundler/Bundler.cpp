@@ -11,12 +11,12 @@
 #include <set>
 
 #include "bundles/ABDLManager.h"
-#include "bundles/GameUtils.h"
-#include "platform/Engine.h"
-#include "platform/assets/BundleFile.h"
-#include "platform/assets/SourceImporter.h"
-#include "platform/core/Files.h"
-#include "platform/render/Texture2D.h"
+#include "bundles/GameUtilsBundles.h"
+#include "engine/Engine.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/assets/SourceImporter.h"
+#include "engine/core/Files.h"
+#include "engine/render/Texture2D.h"
 
 namespace bundler {
 namespace {

@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Application.h"
-#include "platform/core/Behaviour.h"
-#include "platform/core/Debug.h"
-#include "platform/core/Files.h"
-#include "platform/core/Player.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneManager.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Time.h"
-#include "launch/SystemTypes.h"
-#include "platform/Engine.h"
-#include "platform/script/BindingList.h"
-#include "platform/script/LuaEnv.h"
+#include "engine/Engine.h"
+#include "engine/core/Application.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Files.h"
+#include "engine/core/Player.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/script/BindingList.h"
+#include "engine/script/LuaEnv.h"
+#include "system/SystemTypes.h"
 
 namespace {
 

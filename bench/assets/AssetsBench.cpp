@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "platform/Engine.h"
-#include "platform/assets/AssetBundle.h"
-#include "platform/core/Files.h"
+#include "engine/Engine.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Files.h"
 
 namespace {
 

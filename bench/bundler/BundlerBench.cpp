@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Bundler.h"
-#include "platform/core/Files.h"
+#include "engine/core/Files.h"
 
 namespace {
 

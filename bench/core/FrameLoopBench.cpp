@@ -2,10 +2,10 @@
 // resumed routine.
 #include <benchmark/benchmark.h>
 
-#include "platform/core/Behaviour.h"
-#include "platform/core/Player.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Statics.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Statics.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ void BM_FramePerBehaviour(benchmark::State& state) {
         player.Step();
     }
     state.counters["per_behaviour"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FramePerBehaviour)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -61,7 +62,8 @@ void BM_RoutineResume(benchmark::State& state) {
         player.Step();
     }
     state.counters["per_resume"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(resumes);
 }
 BENCHMARK(BM_RoutineResume)->Arg(10000)->Unit(benchmark::kMicrosecond);

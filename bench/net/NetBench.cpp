@@ -6,12 +6,12 @@
 
 #include <thread>
 
-#include "launch/ServerConfig.h"
-#include "net/GameUtils.h"
-#include "net/PostWebRequest.h"
-#include "platform/core/Debug.h"
-#include "platform/web/WebLoader.h"
-#include "platform/web/WebRequest.h"
+#include "engine/core/Debug.h"
+#include "engine/web/WebLoader.h"
+#include "engine/web/WebRequest.h"
+#include "launch/config/ServerConfig.h"
+#include "net/codec/GameUtilsCodec.h"
+#include "net/web/PostWebRequest.h"
 
 namespace {
 

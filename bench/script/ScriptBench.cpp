@@ -15,8 +15,8 @@
 #include <new>
 #include <string>
 
-#include "platform/core/Object.h"
-#include "platform/script/Binder.h"
+#include "engine/core/Object.h"
+#include "engine/script/Binder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/script/modules/BuiltinModules.h"
+#include "engine/script/modules/BuiltinModules.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
 

@@ -5,19 +5,19 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/core/Player.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Screen.h"
-#include "platform/core/Statics.h"
-#include "platform/tween/Tweens.h"
-#include "platform/ui/HitTester.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/EventSystem.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/TextGenerator.h"
+#include "engine/Engine.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Statics.h"
+#include "engine/tween/Tweens.h"
+#include "engine/uikit/Canvas.h"
+#include "engine/uikit/EventSystem.h"
+#include "engine/uikit/HitTester.h"
+#include "engine/uikit/Image.h"
+#include "engine/uikit/RectTransform.h"
+#include "engine/uikit/Text.h"
+#include "engine/uikit/TextGenerator.h"
 
 namespace {
 

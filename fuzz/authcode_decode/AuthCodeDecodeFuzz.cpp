@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/GameUtils.h"
-#include "platform/core/Debug.h"
+#include "engine/core/Debug.h"
+#include "net/codec/GameUtilsCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (engine::Debug::ClearSinks(), true);

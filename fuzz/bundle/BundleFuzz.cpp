@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/assets/AssetBuilder.h"
-#include "platform/assets/AssetBundle.h"
-#include "platform/core/Scene.h"
+#include "engine/Engine.h"
+#include "engine/assets/AssetBuilder.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Scene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/script/modules/BuiltinModules.h"
+#include "engine/script/modules/BuiltinModules.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "net/PostWebRequest.h"
-#include "platform/core/Debug.h"
+#include "engine/core/Debug.h"
+#include "net/web/PostWebRequest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (engine::Debug::ClearSinks(), true);

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/script/modules/BuiltinModules.h"
+#include "engine/script/modules/BuiltinModules.h"
 
 namespace {
 

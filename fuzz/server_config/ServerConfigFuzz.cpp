@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "launch/ServerConfig.h"
-#include "platform/core/Debug.h"
+#include "engine/core/Debug.h"
+#include "launch/config/ServerConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (engine::Debug::ClearSinks(), true);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ui/Font.h"
-#include "platform/ui/TextGenerator.h"
+#include "engine/uikit/Font.h"
+#include "engine/uikit/TextGenerator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {

@@ -3,8 +3,8 @@
 // which joins the other subsystems' functions in the one `GameUtils` table. docs/script-api/bundles.md
 // lists the members.
 #include "bundles/ABDLManager.h"
-#include "bundles/GameUtils.h"
-#include "platform/script/Binder.h"
+#include "bundles/GameUtilsBundles.h"
+#include "engine/script/Binder.h"
 
 namespace engine::script::bindings {
 

@@ -1,7 +1,7 @@
 // Reading and writing version files.
 #include "hotfix/HotFixVersion.h"
 
-#include "platform/core/Files.h"
+#include "engine/core/Files.h"
 
 #include <cerrno>
 #include <climits>

@@ -3,7 +3,7 @@
 // state). docs/script-api/sdk.md lists the members.
 #include <chrono>
 
-#include "platform/script/Binder.h"
+#include "engine/script/Binder.h"
 #include "sdk/SDKBase.h"
 #include "sdk/SDKManager.h"
 
@@ -26,10 +26,11 @@ void sdk(LuaEnv& env) {
         .Method("RegisterRight", &SDKBase::RegisterRight)
         // The moment is given in seconds since 1970-01-01 UTC (os.time() of the scripts).
         .Method("NotificationMessage",
-                [](SDKBase& sdk, int id, const std::string& title, const std::string& content, double unixSeconds,
-                   bool isRepeatDay) {
-                    auto moment = engine::WallClock::TimePoint(std::chrono::duration_cast<engine::WallClock::TimePoint::duration>(
-                        std::chrono::duration<double>(unixSeconds)));
+                [](SDKBase& sdk, int id, const std::string& title, const std::string& content,
+                   double unixSeconds, bool isRepeatDay) {
+                    auto moment = engine::WallClock::TimePoint(
+                        std::chrono::duration_cast<engine::WallClock::TimePoint::duration>(
+                            std::chrono::duration<double>(unixSeconds)));
                     sdk.NotificationMessage(id, title, content, moment, isRepeatDay);
                 })
         .Method("CleanNotification", &SDKBase::CleanNotification)

@@ -1,7 +1,7 @@
 // The picked-file fetch.
 #include "sdk/FetchPickedFile.h"
 
-#include "platform/core/Files.h"
+#include "engine/core/Files.h"
 
 engine::Routine FetchPickedFile(std::string address, PickedFile& out) {
     out = {};

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/core/Routine.h"
+#include "engine/core/Routine.h"
 
 struct PickedFile {
     std::string bytes;

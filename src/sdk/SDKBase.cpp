@@ -5,14 +5,14 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/core/Application.h"
-#include "platform/core/Debug.h"
-#include "platform/core/Files.h"
-#include "platform/core/Player.h"
-#include "platform/core/PlayerPrefs.h"
-#include "platform/core/Screen.h"
-#include "platform/core/Statics.h"
-#include "platform/core/SystemInfo.h"
+#include "engine/core/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Files.h"
+#include "engine/core/Player.h"
+#include "engine/core/PlayerPrefs.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Statics.h"
+#include "engine/core/SystemInfo.h"
 #include "sdk/FetchPickedFile.h"
 #include "sdk/SDKManager.h"
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/core/Routine.h"
-#include "platform/core/WallClock.h"
+#include "engine/core/Routine.h"
+#include "engine/core/WallClock.h"
 #include "sdk/PixelImage.h"
 
 class SDKBase : public std::enable_shared_from_this<SDKBase> {

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "platform/core/Debug.h"
+#include "engine/core/Debug.h"
 
 SDKForAndroid::SDKForAndroid() {
     try {

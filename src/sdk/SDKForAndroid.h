@@ -4,8 +4,8 @@
 // SDKBase behaviour, so one object serves every platform.
 #pragma once
 
-#include "platform/java/JavaClass.h"
-#include "platform/java/JavaObject.h"
+#include "engine/java/JavaClass.h"
+#include "engine/java/JavaObject.h"
 #include "sdk/SDKBase.h"
 
 class SDKForAndroid : public SDKBase {

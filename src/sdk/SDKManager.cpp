@@ -1,11 +1,11 @@
 // The SDK bridge.
 #include "sdk/SDKManager.h"
 
-#include "launch/AssetDataPath.h"
-#include "launch/L.h"
-#include "platform/core/Debug.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Statics.h"
+#include "engine/core/Debug.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Statics.h"
+#include "launch/paths/AssetDataPath.h"
+#include "launch/texts/L.h"
 #include "sdk/FetchPickedFile.h"
 #include "sdk/SDKForAndroid.h"
 
@@ -19,6 +19,10 @@ std::function<void(const std::string&)>& ScreenLog() {
 }
 
 engine::StaticReset g_reset{[] { SDKManager::SetScreenLog(nullptr); }};
+
+// The path registry creates the bridge when it is constructed (it stands below this layer).
+[[maybe_unused]] const bool g_factoryInstalled =
+    (AssetDataPath::SetSdkBridgeFactory([] { SDKManager::GetInstance(); }), true);
 
 bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.rfind(prefix, 0) == 0;

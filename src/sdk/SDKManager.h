@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "launch/EventUtils.h"
-#include "platform/core/Behaviour.h"
-#include "platform/java/JavaMessage.h"
+#include "engine/core/Behaviour.h"
+#include "engine/java/JavaMessage.h"
+#include "launch/shared/EventUtils.h"
 #include "sdk/SDKBase.h"
 
 class SDKManager final : public engine::Behaviour, public engine::JavaMessageReceiver {

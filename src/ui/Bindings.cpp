@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/SceneObject.h"
-#include "platform/script/Binder.h"
-#include "platform/ui/BindingHelpers.h"
-#include "platform/ui/EventRecord.h"
+#include "engine/core/SceneObject.h"
+#include "engine/script/Binder.h"
+#include "engine/uikit/BindingHelpers.h"
+#include "engine/uikit/EventRecord.h"
 #include "ui/BrindleButton.h"
 #include "ui/BrindleButtonEvent.h"
 #include "ui/BrindleTools.h"

@@ -1,14 +1,14 @@
 // The client's button.
 #include "ui/BrindleButton.h"
 
-#include "launch/TotalManager.h"
-#include "platform/core/Debug.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Transform.h"
-#include "platform/tween/Tweens.h"
-#include "platform/ui/EventRecord.h"
-#include "platform/ui/RectTransform.h"
+#include "engine/core/Debug.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
+#include "engine/uikit/EventRecord.h"
+#include "engine/uikit/RectTransform.h"
 #include "ui/BrindleTools.h"
+#include "ui/ButtonSound.h"
 #include "ui/ExtensionMethod.h"
 
 namespace Brindle::UI {
@@ -102,7 +102,7 @@ engine::Routine BrindleButton::ClickRoutine() {
     Raise(_onClick, "OnClick");
     if (soundId > 0) {
         try {
-            TotalManager::PlaySound(soundId);
+            ButtonSound::Play(soundId);
         } catch (...) {
             engine::Debug::LogCurrentException("BrindleButton.PlaySound: ");
         }

@@ -10,11 +10,11 @@
 
 #include <memory>
 
-#include "platform/core/Behaviour.h"
-#include "platform/core/Math.h"
-#include "platform/ui/EventHandlers.h"
-#include "ui/PressEffect.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+#include "engine/uikit/EventHandlers.h"
 #include "ui/BrindleButtonEvent.h"
+#include "ui/PressEffect.h"
 
 namespace engine {
 class RectTransform;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/ui/UIEvent.h"
+#include "engine/uikit/UIEvent.h"
 
 namespace Brindle::UI {
 

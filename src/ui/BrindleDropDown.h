@@ -2,8 +2,8 @@
 // has been destroyed.
 #pragma once
 
-#include "platform/ui/Dropdown.h"
-#include "platform/ui/UIEvent.h"
+#include "engine/uikit/Dropdown.h"
+#include "engine/uikit/UIEvent.h"
 
 namespace Brindle::UI {
 

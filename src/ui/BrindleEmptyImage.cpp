@@ -1,7 +1,7 @@
 // The invisible hit area.
 #include "ui/BrindleEmptyImage.h"
 
-#include "platform/ui/VertexHelper.h"
+#include "engine/uikit/VertexHelper.h"
 
 namespace Brindle::UI {
 

@@ -2,7 +2,7 @@
 // its vertices or material to be rebuilt, but pointer hit tests find it like any graphic.
 #pragma once
 
-#include "platform/ui/ClippableGraphic.h"
+#include "engine/uikit/ClippableGraphic.h"
 
 namespace Brindle::UI {
 

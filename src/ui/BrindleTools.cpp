@@ -1,9 +1,9 @@
 // BrindleTools.
 #include "ui/BrindleTools.h"
 
-#include "platform/core/Application.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Transform.h"
+#include "engine/core/Application.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 
 namespace Brindle::UI::BrindleTools {
 

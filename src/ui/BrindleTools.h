@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/core/Object.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 class SceneObject;

@@ -1,9 +1,9 @@
 // ExtensionMethod: canvas-group fades.
 #include "ui/ExtensionMethod.h"
 
-#include "platform/core/SceneObject.h"
-#include "platform/core/Statics.h"
-#include "platform/tween/Tweens.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Statics.h"
+#include "engine/tween/Tweens.h"
 
 namespace ExtensionMethod {
 namespace {

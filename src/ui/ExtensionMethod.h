@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/ui/CanvasGroup.h"
+#include "engine/uikit/CanvasGroup.h"
 
 namespace engine {
 class Object;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "launch/AssetDataPath.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Screen.h"
-#include "platform/core/Statics.h"
-#include "platform/core/Time.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Statics.h"
+#include "engine/core/Time.h"
+#include "launch/paths/AssetDataPath.h"
 
 namespace {
 

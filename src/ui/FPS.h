@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Behaviour.h"
-#include "platform/ui/GUI.h"
+#include "engine/core/Behaviour.h"
+#include "engine/uikit/GUI.h"
 
 class FPS final : public engine::Behaviour {
 public:

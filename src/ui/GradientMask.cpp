@@ -1,10 +1,10 @@
 // The gradient mesh effect.
 #include "ui/GradientMask.h"
 
-#include "platform/core/Application.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Graphic.h"
-#include "platform/ui/VertexHelper.h"
+#include "engine/core/Application.h"
+#include "engine/uikit/Canvas.h"
+#include "engine/uikit/Graphic.h"
+#include "engine/uikit/VertexHelper.h"
 
 void GradientMask::ModifyMesh(engine::VertexHelper& vh) {
     if (!IsActiveAndEnabled()) {

@@ -3,8 +3,8 @@
 // canvas passes that channel to its shaders.
 #pragma once
 
-#include "platform/core/Math.h"
-#include "platform/ui/MeshEffect.h"
+#include "engine/core/Math.h"
+#include "engine/uikit/MeshEffect.h"
 
 class GradientMask final : public engine::MeshEffect {
 public:

@@ -1,10 +1,10 @@
 // Drawing order of the renderers below a user-interface object.
 #include "ui/OrderInLayer.h"
 
-#include "platform/core/Application.h"
-#include "platform/core/SceneObject.h"
-#include "platform/render/Renderer.h"
-#include "platform/ui/Canvas.h"
+#include "engine/core/Application.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Renderer.h"
+#include "engine/uikit/Canvas.h"
 
 void OrderInLayer::Awake() {
     if (engine::SceneObject* o = GetSceneObject()) {

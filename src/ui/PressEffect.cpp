@@ -1,17 +1,17 @@
 // The buttons' press and diverge effects.
 #include "ui/PressEffect.h"
 
-#include "platform/core/Behaviour.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Transform.h"
-#include "platform/tween/Tweens.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
 #include "ui/BrindleTools.h"
 #include "ui/ExtensionMethod.h"
 
 namespace Brindle::UI {
 
-void PressEffect::Press(const std::shared_ptr<engine::Behaviour>& owner, engine::Transform& target, bool pressed,
-                        const engine::Vector3& pressedScale, float duration) {
+void PressEffect::Press(const std::shared_ptr<engine::Behaviour>& owner, engine::Transform& target,
+                        bool pressed, const engine::Vector3& pressedScale, float duration) {
     _isUp = !pressed;
     if (pressed) {
         if (_tweener) {
@@ -42,8 +42,9 @@ void PressEffect::Release(engine::Transform& target, float duration) {
     engine::Tweens::Scale(target, _mScale, duration);
 }
 
-std::shared_ptr<engine::Tween> SpawnDivergeCopy(engine::Transform& target, const engine::Vector3& divergeScale,
-                                                float life, const std::function<void(engine::SceneObject&)>& strip) {
+std::shared_ptr<engine::Tween> SpawnDivergeCopy(engine::Transform& target,
+                                                const engine::Vector3& divergeScale, float life,
+                                                const std::function<void(engine::SceneObject&)>& strip) {
     engine::Transform* parent = target.Parent();
     auto copy = BrindleTools::AddChild(parent ? parent->GetSceneObject() : nullptr, target.GetSceneObject());
     if (!copy) {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/core/Math.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 class Behaviour;
@@ -42,7 +42,8 @@ private:
 // Makes the diverge copy of `target` under its parent; `strip` removes from the copy what must not act
 // like the original (its button component). Returns the copy's growth tween, or null when no copy could be
 // made. The copy destroys itself after `life` seconds.
-std::shared_ptr<engine::Tween> SpawnDivergeCopy(engine::Transform& target, const engine::Vector3& divergeScale,
-                                                float life, const std::function<void(engine::SceneObject&)>& strip);
+std::shared_ptr<engine::Tween> SpawnDivergeCopy(engine::Transform& target,
+                                                const engine::Vector3& divergeScale, float life,
+                                                const std::function<void(engine::SceneObject&)>& strip);
 
 }  // namespace Brindle::UI

@@ -1,8 +1,8 @@
 // The pulsing object.
 #include "ui/PulseScale.h"
 
-#include "platform/core/Transform.h"
-#include "platform/tween/Tweens.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
 
 void PulseScale::Awake() {
     PlayNnlarge();

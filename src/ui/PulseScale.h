@@ -2,7 +2,7 @@
 // grows to (1, 1, 1) over 0.7 s, shrinks to (0.5, 0.5, 1) over 0.7 s, and so on.
 #pragma once
 
-#include "platform/core/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 class PulseScale final : public engine::Behaviour {
 public:

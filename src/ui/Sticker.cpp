@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/core/Time.h"
-#include "platform/ui/Image.h"
+#include "engine/core/Time.h"
+#include "engine/uikit/Image.h"
 
 void Sticker::AddImage(std::shared_ptr<engine::Image> image) {
     images.push_back(std::move(image));

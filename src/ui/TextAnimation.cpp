@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/core/SceneObject.h"
-#include "platform/core/Transform.h"
-#include "platform/tween/Tweens.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
 
 void TextAnimation::Awake() {
     engine::Transform* t = GetTransform();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace engine {
 class Transform;

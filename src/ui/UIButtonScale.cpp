@@ -1,10 +1,10 @@
 // The press and diverge effects.
 #include "ui/UIButtonScale.h"
 
-#include "platform/core/Debug.h"
-#include "platform/core/SceneObject.h"
-#include "platform/core/Transform.h"
-#include "platform/tween/Tweens.h"
+#include "engine/core/Debug.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
 #include "ui/BrindleTools.h"
 #include "ui/ExtensionMethod.h"
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/core/Behaviour.h"
-#include "platform/core/Math.h"
-#include "platform/ui/EventHandlers.h"
-#include "platform/ui/UIEvent.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+#include "engine/uikit/EventHandlers.h"
+#include "engine/uikit/UIEvent.h"
 #include "ui/PressEffect.h"
 
 namespace engine {

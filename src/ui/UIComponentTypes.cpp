@@ -1,11 +1,11 @@
 // The user-interface subsystem's registration.
 #include "ui/UIComponentTypes.h"
 
-#include "platform/core/SceneObject.h"
-#include "platform/core/TypeRegistry.h"
-#include "platform/render/Renderer.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/RectTransform.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/Renderer.h"
+#include "engine/uikit/Canvas.h"
+#include "engine/uikit/RectTransform.h"
 #include "sdk/SDKManager.h"
 #include "ui/BrindleButton.h"
 #include "ui/BrindleDropDown.h"

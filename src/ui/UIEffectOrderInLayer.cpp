@@ -1,9 +1,9 @@
 // Effects drawn above their window.
 #include "ui/UIEffectOrderInLayer.h"
 
-#include "platform/core/SceneObject.h"
-#include "platform/render/Renderer.h"
-#include "platform/ui/Canvas.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Renderer.h"
+#include "engine/uikit/Canvas.h"
 
 void UIEffectOrderInLayer::Awake() {
     engine::SceneObject* o = GetSceneObject();

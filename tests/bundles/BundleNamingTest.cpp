@@ -4,9 +4,9 @@
 #include <kestrel/ReleaseSettings.h>
 
 #include "bundles/ABDLManager.h"
-#include "bundles/GameUtils.h"
-#include "launch/AssetDataPath.h"
-#include "platform/testing/World.h"
+#include "bundles/GameUtilsBundles.h"
+#include "engine/testing/World.h"
+#include "launch/paths/AssetDataPath.h"
 
 namespace {
 

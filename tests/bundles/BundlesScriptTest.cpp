@@ -5,14 +5,14 @@
 #include <string>
 
 #include "bundles/ABDLManager.h"
-#include "bundles/GameUtils.h"
-#include "launch/AssetDataPath.h"
-#include "platform/assets/AssetData.h"
-#include "platform/assets/BundleFile.h"
-#include "platform/core/Files.h"
-#include "platform/script/BindingList.h"
-#include "platform/script/LuaEnv.h"
-#include "platform/testing/World.h"
+#include "bundles/GameUtilsBundles.h"
+#include "engine/assets/AssetData.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/core/Files.h"
+#include "engine/script/BindingList.h"
+#include "engine/script/LuaEnv.h"
+#include "engine/testing/World.h"
+#include "launch/paths/AssetDataPath.h"
 
 namespace {
 

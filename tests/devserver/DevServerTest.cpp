@@ -17,10 +17,10 @@
 #include "LocalServices.h"
 #include "TestCertificates.h"
 #include "WebWait.h"
-#include "launch/ServerConfig.h"
-#include "net/GameUtils.h"
-#include "platform/testing/World.h"
-#include "platform/web/WebRequest.h"
+#include "engine/testing/World.h"
+#include "engine/web/WebRequest.h"
+#include "launch/config/ServerConfig.h"
+#include "net/codec/GameUtilsCodec.h"
 
 #include <kestrel/ReleaseSettings.h>
 

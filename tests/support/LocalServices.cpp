@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/web/WebRequest.h"
+#include "engine/web/WebRequest.h"
 
 namespace kestrel::testing {
 

@@ -1,7 +1,7 @@
 // Stepping a world until a web answer is there.
 #include "WebWait.h"
 
-#include "platform/web/WebLoader.h"
+#include "engine/web/WebLoader.h"
 
 namespace kestrel::testing {
 

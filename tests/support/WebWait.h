@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/testing/World.h"
+#include "engine/testing/World.h"
 
 namespace kestrel::testing {
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "../platform/ui/UiScene.h"
-#include "launch/TotalManager.h"
-#include "platform/testing/World.h"
-#include "platform/ui/CanvasGroup.h"
-#include "platform/ui/PointerInput.h"
+#include "../engine/uikit/UiScene.h"
+#include "engine/testing/World.h"
+#include "engine/uikit/CanvasGroup.h"
+#include "engine/uikit/PointerInput.h"
+#include "launch/host/TotalManager.h"
 #include "ui/BrindleButton.h"
 #include "ui/PulseScale.h"
 #include "ui/UIButtonScale.h"

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "../platform/ui/UiScene.h"
-#include "platform/core/Time.h"
-#include "platform/render/Mesh.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/testing/World.h"
-#include "platform/tween/Tween.h"
-#include "platform/ui/FixedFont.h"
-#include "platform/ui/Text.h"
+#include "../engine/uikit/UiScene.h"
+#include "engine/core/Time.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/testing/World.h"
+#include "engine/tween/Tween.h"
+#include "engine/uikit/FixedFont.h"
+#include "engine/uikit/Text.h"
 #include "ui/GradientMask.h"
 #include "ui/OrderInLayer.h"
 #include "ui/Sticker.h"

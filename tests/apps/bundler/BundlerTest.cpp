@@ -7,16 +7,16 @@
 
 #include "Bundler.h"
 #include "bundles/ABDLManager.h"
-#include "bundles/GameUtils.h"
-#include "platform/assets/AssetBundle.h"
-#include "platform/assets/AssetBundleManifest.h"
-#include "platform/assets/TextAsset.h"
-#include "platform/core/Files.h"
-#include "platform/core/SceneManager.h"
-#include "platform/core/SceneObject.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/render/Texture2D.h"
-#include "platform/testing/World.h"
+#include "bundles/GameUtilsBundles.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Files.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/testing/World.h"
 
 namespace {
 

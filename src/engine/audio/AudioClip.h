@@ -1,0 +1,54 @@
+// An audio clip: sample data in memory, interleaved by channel, with its channel count and frequency.
+// The engine plays nothing itself here; clips are data that bundles carry and that the system's audio
+// functions cut, convert and rebuild.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class AudioClip final : public Object {
+public:
+    // The largest clip the engine accepts: one hour of 8-channel sound at 192 kHz. Bigger requests are
+    // refused before any memory is taken.
+    static constexpr int64_t kMaxSampleValues = int64_t{192000} * 3600 * 8;
+
+    // A silent clip of `lengthSamples` sample frames; std::invalid_argument for a channel count below 1,
+    // a frequency below 1, a negative length or one above kMaxSampleValues values.
+    static std::shared_ptr<AudioClip> Create(std::string name, int lengthSamples, int channels, int frequency,
+                                             bool stream = false);
+
+    AudioClip(std::string name, int lengthSamples, int channels, int frequency, bool stream);
+
+    // Sample frames (one value per channel each).
+    int Samples() const { return _samples; }
+    int Channels() const { return _channels; }
+    int Frequency() const { return _frequency; }
+    // Seconds.
+    float Length() const { return static_cast<float>(_samples) / static_cast<float>(_frequency); }
+    bool IsStreamed() const { return _stream; }
+
+    // Copies interleaved values into `data`, starting at sample frame `offsetSamples` and wrapping round
+    // at the end of the clip; false (data untouched) when the clip is empty or the offset is negative.
+    bool GetData(std::vector<float>& data, int offsetSamples) const;
+    // Writes interleaved values from `data` starting at frame `offsetSamples`, wrapping round; values
+    // beyond one clip length are ignored. False when the clip is empty or the offset is negative.
+    bool SetData(const std::vector<float>& data, int offsetSamples);
+    const std::vector<float>& Data() const { return _data; }
+
+    std::shared_ptr<Object> CloneObject() const override;
+
+private:
+    int _samples;
+    int _channels;
+    int _frequency;
+    bool _stream;
+    std::vector<float> _data;  // _samples × _channels values
+};
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+// File helpers.
+#include "engine/core/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/core/Statics.h"
+
+namespace engine::files {
+namespace {
+
+std::function<void(const std::string&)>& BeforeRenameHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+StaticReset g_reset{[] { BeforeRenameHook() = nullptr; }};
+
+std::string Errno(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+void WriteAtomic(const std::string& path, std::string_view bytes) {
+    std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error(Errno("cannot create", temp));
+    }
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            std::string err = Errno("cannot write", temp);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw std::runtime_error(err);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        std::string err = Errno("cannot flush", temp);
+        ::unlink(temp.c_str());
+        throw std::runtime_error(err);
+    }
+    if (auto& hook = BeforeRenameHook()) {
+        hook(temp);
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string err = Errno("cannot replace", path);
+        ::unlink(temp.c_str());
+        throw std::runtime_error(err);
+    }
+}
+
+bool EnsureDirectory(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+std::string Join(std::string_view a, std::string_view b) {
+    if (a.empty()) {
+        return std::string(b);
+    }
+    std::string out(a);
+    if (out.back() != '/') {
+        out += '/';
+    }
+    if (!b.empty() && b.front() == '/') {
+        b.remove_prefix(1);
+    }
+    out += b;
+    return out;
+}
+
+std::string WithoutExtension(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    if (dot == std::string_view::npos || dot < nameStart || dot == nameStart) {
+        return std::string(path);
+    }
+    return std::string(path.substr(0, dot));
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+void SetBeforeRenameHookForTesting(std::function<void(const std::string&)> hook) {
+    BeforeRenameHook() = std::move(hook);
+}
+
+}  // namespace engine::files

@@ -1,0 +1,161 @@
+// A tween: a value moving from where it is when the tween starts to an end value over a duration, along
+// an ease, after an optional delay. The frame loop drives every running tween once per frame (the
+// player's tween phase, after the updates, routines and delayed calls) by the frame's scaled time; the
+// frame in which a tween is made does not count towards it.
+//
+// In one frame a tween first starts when its delay is over (it reads its start value, adds it to the end
+// value in relative mode, and calls its start callback), then sets the value for its progress and calls
+// its update callback, and on reaching the end calls its completion callback and is done. `Kill` stops
+// it where it is without further callbacks; `Kill(true)` first jumps to the end (start callback when it
+// had not started, the end value, update and completion callbacks). A tween whose target object is
+// destroyed is killed without callbacks. A callback that throws is logged and the tween carries on.
+//
+// Ownership: the tween runner holds every running tween; callers keep a shared pointer to set it up or
+// kill it; a finished or killed tween stays readable. Once a tween is finished or killed it lets go of
+// its callbacks and value functions, and setting callbacks does nothing: a script callback that holds
+// the tween's own handle would otherwise keep both alive for good. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/core/Object.h"
+#include "engine/tween/Ease.h"
+
+namespace engine {
+
+class Tween : public Object {
+public:
+    ~Tween() override;
+
+    Tween& SetEase(Ease ease);
+    // Seconds (scaled) before the tween starts.
+    Tween& SetDelay(float delay);
+    // The end value counts from the start value.
+    Tween& SetRelative(bool relative = true);
+    Tween& OnStart(std::function<void()> callback);
+    Tween& OnUpdate(std::function<void()> callback);
+    Tween& OnComplete(std::function<void()> callback);
+
+    void Kill(bool complete = false);
+    // Jumps to the end with the callbacks of Kill(true).
+    void Complete();
+    void Pause() { _paused = true; }
+    void Play() { _paused = false; }
+
+    // Neither finished nor killed.
+    bool IsActive() const { return !_killed && !_completed; }
+    bool IsPlaying() const { return IsActive() && _started && !_paused; }
+    bool IsComplete() const { return _completed; }
+    bool HasStarted() const { return _started; }
+    float Duration() const { return _duration; }
+    float Elapsed() const { return static_cast<float>(_elapsed); }
+    float Delay() const { return _delay; }
+    Ease GetEase() const { return _ease; }
+    bool IsRelative() const { return _relative; }
+    // The object the tween acts on (null for a tween of a plain value).
+    std::shared_ptr<Object> Target() const { return _target.lock(); }
+
+    // Internal: one frame of `dt` scaled seconds; false once the tween is done.
+    bool Advance(float dt);
+    // Internal: true when the tween was made in the frame `frame` while it ran.
+    bool MadeInFrame(int64_t frame) const { return _madeInFrame && _frame == frame; }
+
+protected:
+    Tween(float duration, const std::shared_ptr<Object>& target);
+
+    // Reads the start value (and applies relative mode).
+    virtual void Startup() = 0;
+    // Sets the value for eased progress `t` (outside [0, 1] for overshooting eases).
+    virtual void Apply(float t) = 0;
+    // Drops the callbacks (and, in subclasses, the value functions) once the tween is done.
+    virtual void ReleaseFunctions();
+
+    // Starts the tween: the runner takes it. Called by the creators once the tween is built.
+    static void Launch(const std::shared_ptr<Tween>& tween);
+
+private:
+    bool TargetAlive() const;
+    bool Step(float dt);
+    void Start();
+    void Call(const std::function<void()>& callback, const char* what);
+
+    float _duration;
+    // Elapsed times add up the frames' steps in double precision, as the player's clock does, so that a
+    // tween of d seconds ends in the same frame as a delayed call or destruction due d seconds after it
+    // was made.
+    double _elapsed = 0.0;
+    float _delay = 0.0f;
+    double _delayElapsed = 0.0;
+    Ease _ease = Ease::Unset;
+    bool _relative = false;
+    bool _started = false;
+    bool _completed = false;
+    bool _killed = false;
+    bool _paused = false;
+    bool _hasTarget = false;
+    bool _madeInFrame = false;
+    int64_t _frame = 0;
+    std::weak_ptr<Object> _target;
+    std::function<void()> _onStart;
+    std::function<void()> _onUpdate;
+    std::function<void()> _onComplete;
+};
+
+// A tween of a value of type T through a getter and a setter, blended by `lerp`.
+template <class T>
+class Tweener final : public Tween {
+public:
+    using Getter = std::function<T()>;
+    using Setter = std::function<void(const T&)>;
+    using Lerp = std::function<T(const T& from, const T& to, float t)>;
+    // Relative mode: the end from the start and the end value.
+    using Offset = std::function<T(const T& start, const T& end)>;
+
+    static std::shared_ptr<Tweener> Create(Getter getter, Setter setter, T endValue, float duration,
+                                           const std::shared_ptr<Object>& target, Lerp lerp, Offset offset) {
+        auto t =
+            std::shared_ptr<Tweener>(new Tweener(std::move(getter), std::move(setter), std::move(endValue),
+                                                 duration, target, std::move(lerp), std::move(offset)));
+        Launch(t);
+        return t;
+    }
+
+    const T& StartValue() const { return _start; }
+    const T& EndValue() const { return _end; }
+
+protected:
+    void Startup() override {
+        _start = _getter();
+        _to = IsRelative() ? _offset(_start, _end) : _end;
+    }
+    void Apply(float t) override { _setter(_lerp(_start, _to, t)); }
+    void ReleaseFunctions() override {
+        Tween::ReleaseFunctions();
+        _getter = nullptr;
+        _setter = nullptr;
+        _lerp = nullptr;
+        _offset = nullptr;
+    }
+
+private:
+    Tweener(Getter getter, Setter setter, T endValue, float duration, const std::shared_ptr<Object>& target,
+            Lerp lerp, Offset offset)
+        : Tween(duration, target),
+          _getter(std::move(getter)),
+          _setter(std::move(setter)),
+          _lerp(std::move(lerp)),
+          _offset(std::move(offset)),
+          _end(std::move(endValue)) {}
+
+    Getter _getter;
+    Setter _setter;
+    Lerp _lerp;
+    Offset _offset;
+    T _end;
+    T _start{};
+    T _to{};
+};
+
+}  // namespace engine

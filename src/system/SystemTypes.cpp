@@ -1,0 +1,8 @@
+// The system's start-up registrations.
+#include "system/SystemTypes.h"
+
+#include "ui/UIComponentTypes.h"
+
+void RegisterSystemTypes() {
+    RegisterUIComponentTypes();
+}

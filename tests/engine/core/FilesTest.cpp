@@ -1,0 +1,30 @@
+// Name helpers that bundle names, resource paths and file types all go through.
+#include <gtest/gtest.h>
+
+#include "engine/core/Files.h"
+
+namespace engine {
+namespace {
+
+TEST(Files, ExtensionsComeOffTheLastPartOnly) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"ui/Bag.prefab", "ui/Bag"},
+        {"Lua/Net/Login.lua", "Lua/Net/Login"},
+        {"a.b/file", "a.b/file"},
+        {".hidden", ".hidden"},
+        {"dir/.hidden", "dir/.hidden"},
+        {"archive.tar.gz", "archive.tar"},
+        {"noext", "noext"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(files::WithoutExtension(in), out) << in;
+    }
+}
+
+TEST(Files, OnlyAsciiLettersAreLowerCased) {
+    EXPECT_EQ(files::AsciiLower("Script/Lua.BYTES"), "script/lua.bytes");
+    EXPECT_EQ(files::AsciiLower("ÄÖ键-AB"), "ÄÖ键-ab");  // other bytes pass unchanged
+}
+
+}  // namespace
+}  // namespace engine

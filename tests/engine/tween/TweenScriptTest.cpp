@@ -1,0 +1,164 @@
+// Tweens as scripts make and drive them, through the full bridge: a canvas-group fade with its
+// completion callback, kill with and without completion, delay and relative mode, number tweens through
+// script functions (a failing one is logged and the others go on), and tweens whose callbacks hold their
+// own handle being released once they are done. Steps of 0.25 s keep the sums exact.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/SceneObject.h"
+#include "engine/script/BindingList.h"
+#include "engine/script/LuaEnv.h"
+#include "engine/testing/World.h"
+#include "engine/uikit/CanvasGroup.h"
+
+using namespace engine;
+using engine::script::LuaEnv;
+using engine::script::LuaError;
+
+namespace {
+
+class TweenScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script::InstallAllBindings(env);
+        Run(R"(
+            panel = SceneObject("Panel")
+            group = panel:AddComponent("CanvasGroup")
+        )");
+    }
+    std::string Run(const std::string& code) {
+        auto results = env.DoString(code, "tweens");
+        return results.empty() ? std::string() : results[0].As<std::string>();
+    }
+
+    engine::testing::World world;
+    LuaEnv env;
+};
+
+TEST_F(TweenScriptTest, AScriptFadesACanvasGroupAndItsCompleteCallbackRuns) {
+    Run(R"(
+        calls = {}
+        fade = Tweens.Fade(group, 0, 1):SetEase(Ease.Linear)
+            :OnStart(function() calls[#calls + 1] = "start" end)
+            :OnComplete(function() calls[#calls + 1] = "complete at " .. group.alpha end)
+    )");
+    auto group = SceneObject::Find("Panel")->GetComponent<CanvasGroup>();
+    world.Step(0.25);
+    world.Step(0.25);
+    EXPECT_FLOAT_EQ(group->alpha, 0.5f);
+    EXPECT_EQ(
+        Run("return table.concat(calls, ', ') .. ' ' .. fade.elapsed .. ' ' .. tostring(fade.isPlaying)"),
+        "start 0.5 true");
+    world.StepSeconds(0.5, 0.25);
+    EXPECT_FLOAT_EQ(group->alpha, 0.0f);
+    world.Step(0.25);
+    EXPECT_EQ(Run("return table.concat(calls, ', ') .. ' ' .. tostring(fade.isComplete) .. ' ' .. "
+                  "tostring(fade.isActive)"),
+              "start, complete at 0.0 true false");
+}
+
+TEST_F(TweenScriptTest, KillStopsWhereTheTweenIsOrJumpsToItsEnd) {
+    struct Case {
+        const char* kill;
+        const char* expected;  // x, completions, active, complete
+    };
+    const Case cases[] = {
+        {"move:Kill()", "5.0 0 false false"},
+        {"move:Kill(false)", "5.0 0 false false"},
+        {"move:Kill(true)", "10.0 1 false true"},
+        {"Tweens.Kill(panel.transform)", "5.0 0 false false"},
+        {"Tweens.Kill(panel.transform, true)", "10.0 1 false true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kill);
+        Run(R"(
+            panel.transform.localPosition = Vector3.zero
+            completions = 0
+            move = Tweens.LocalMoveX(panel.transform, 10, 1):SetEase(Ease.Linear)
+                :OnComplete(function() completions = completions + 1 end)
+        )");
+        world.Step(0.25);
+        world.Step(0.25);
+        Run(c.kill);
+        world.StepSeconds(1.0, 0.25);
+        EXPECT_EQ(Run("return panel.transform.localPosition.x .. ' ' .. completions .. ' ' .. "
+                      "tostring(move.isActive) .. ' ' .. tostring(move.isComplete)"),
+                  c.expected);
+    }
+}
+
+TEST_F(TweenScriptTest, DelayAndRelativeModeCountFromWhereTheTweenStarts) {
+    Run(R"(
+        panel.transform.localPosition = Vector3(2, 0, 0)
+        local move = Tweens.LocalMove(panel.transform, Vector3(1, 1, 0), 1):SetEase(Ease.Linear)
+        move:SetRelative():SetDelay(0.5)
+        turn = Tweens.LocalRotate(panel.transform, Vector3(0, 90, 0), 0.5):SetEase(Ease.Linear)
+    )");
+    world.Step(0.25);
+    world.Step(0.25);
+    EXPECT_EQ(Run("return tostring(panel.transform.localPosition)"), "(2.00, 0.00, 0.00)");
+    world.StepSeconds(0.5, 0.25);
+    EXPECT_EQ(Run("return tostring(panel.transform.localPosition)"), "(2.50, 0.50, 0.00)");
+    world.StepSeconds(0.5, 0.25);
+    EXPECT_EQ(Run("return tostring(panel.transform.localPosition) .. ' ' .. "
+                  "string.format('%.1f', panel.transform.localEulerAngles.y)"),
+              "(3.00, 1.00, 0.00) 90.0");
+}
+
+TEST_F(TweenScriptTest, NumberTweensCallTheScriptAndAFailingScriptFunctionStopsNothingElse) {
+    Run(R"(
+        values, read = {}, 0
+        Tweens.To(function() return 1 end, function(v) error("setter broke") end, 0, 1)
+        Tweens.Float(0, 1, 1, function(v) values[#values + 1] = v end):SetEase(Ease.Linear)
+        Tweens.To(function() read = read + 1; return 4 end, function(v) last = v end, 8, 0.5):SetEase(Ease.Linear)
+    )");
+    world.StepSeconds(1.0, 0.25);
+    EXPECT_EQ(Run("return table.concat(values, ' ') .. ' / ' .. last .. ' ' .. read"),
+              "0.25 0.5 0.75 1.0 / 8.0 1");
+    EXPECT_TRUE(world.Log().Contains("Tweens.To setter: "));
+    EXPECT_TRUE(world.Log().Contains("setter broke"));
+    // A number tween needs its functions.
+    for (const char* code : {"Tweens.Float(0, 1, 1, nil)", "Tweens.To(nil, print, 1, 1)"}) {
+        try {
+            env.DoString(code, "tweens");
+            ADD_FAILURE() << code;
+        } catch (const LuaError& e) {
+            EXPECT_NE(e.Message().find("needs"), std::string::npos) << e.Message();
+        }
+    }
+}
+
+TEST_F(TweenScriptTest, ATweenWhoseCallbackHoldsItsOwnHandleIsReleasedWhenDone) {
+    // Each tween's callback refers to the tween itself; once the tween is done nothing should keep either.
+    for (const char* end : {"finish", "kill", "complete"}) {
+        SCOPED_TRACE(end);
+        Run(std::string(R"(
+            weak = setmetatable({}, {__mode = "v"})
+            local t
+            t = Tweens.Fade(group, 0, 0.5):OnUpdate(function() local _ = t.elapsed end)
+                :OnComplete(function() local _ = t.isComplete end)
+            weak.tween = t
+            local how = ")") +
+            end + R"("
+            if how == "kill" then t:Kill() elseif how == "complete" then t:Kill(true) end
+        )");
+        world.StepSeconds(1.0, 0.25);
+        env.FullCollect();
+        env.FullCollect();
+        EXPECT_EQ(Run("return tostring(weak.tween)"), "nil");
+        // Callbacks given to a finished tween are not kept either.
+        Run(R"(
+            local t = Tweens.Fade(group, 1, 0.25)
+            weak.done = t
+            local function later() return t end
+            Tweens.KillAll(true)
+            t:OnComplete(later):OnStart(later)
+        )");
+        env.FullCollect();
+        env.FullCollect();
+        EXPECT_EQ(Run("return tostring(weak.done)"), "nil");
+    }
+}
+
+}  // namespace
