@@ -20,6 +20,8 @@
 // tag whose size, width factor, frame count or frame time is not a decimal number (or whose animated name
 // is not an integer) makes setting the text fail with std::invalid_argument after the text itself has
 // been set; the pictures of that text are then incomplete. Frame counts above kMaxFrames are cut to it.
+// Malformed UTF-8 bytes become U+FFFD (as the layout shows them), and a text beyond 16 MiB is refused with
+// std::length_error (its vertex indices would not fit).
 #pragma once
 
 #include <functional>
