@@ -1,7 +1,8 @@
 // The bundle manager.
 #include "bundles/ABDLManager.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstdint>
 
 #include "bundles/ABDownLoader.h"
 #include "bundles/BundleUpdates.h"
@@ -147,6 +148,7 @@ ABDLManager::Id ABDLManager::Intern(std::string_view name) {
     _ids.emplace(std::string(name), id);
     _lower.push_back(lowerId < 0 ? id : lowerId);
     _dependencies.emplace_back();
+    _sortedDependencies.emplace_back();
     _hasEntry.push_back(0);
     return id;
 }
@@ -176,8 +178,8 @@ std::vector<std::string> ABDLManager::GetDependencies(const std::vector<std::str
     if (!contain || paths.empty()) {
         return {};
     }
-    // The list is walked from its end towards its front; names are inserted and moved to the front.
-    // A doubly linked list of entries keeps both steps constant time, and an entry's `after` flag says
+    // The list is walked from its end towards its front; names are inserted and moved to the front. A
+    // doubly linked list of entries keeps both steps constant time, and an entry's `after` flag says
     // whether it stands behind the current entry (the walk has passed it and it has not moved since).
     // Only the first occurrence of a name can move; names given twice keep their later occurrences.
     struct Node {
@@ -187,17 +189,13 @@ std::vector<std::string> ABDLManager::GetDependencies(const std::vector<std::str
         bool after;
     };
     std::vector<Node> nodes;
-    nodes.reserve(paths.size() * 4);
+    nodes.reserve(paths.size() * 8);
     std::int32_t head = -1;
     std::int32_t tail = -1;
     auto pushFront = [&](std::int32_t n) {
         nodes[n].prev = -1;
         nodes[n].next = head;
-        if (head >= 0) {
-            nodes[head].prev = n;
-        } else {
-            tail = n;
-        }
+        (head >= 0 ? nodes[head].prev : tail) = n;
         head = n;
     };
     auto unlink = [&](std::int32_t n) {
@@ -207,44 +205,66 @@ std::vector<std::string> ABDLManager::GetDependencies(const std::vector<std::str
         (x >= 0 ? nodes[x].prev : tail) = p;
     };
 
-    // The first occurrence of each name in the list, by name number (-1: not in the list).
-    std::unordered_map<Id, std::int32_t> first;
-    first.reserve(paths.size() * 8);
     for (const std::string& p : paths) {
-        const Id id = Intern(p);
+        Intern(p);
+    }
+    // Per name number: its first entry in the list (-1: not in the list), the step at which it joined
+    // the list, and the step at which its latest walk over its dependencies began. Steps count the
+    // dependencies visited.
+    const std::size_t names = _names.size();
+    std::vector<std::int32_t> first(names, -1);
+    std::vector<std::uint64_t> joined(names, 0);
+    std::vector<std::uint64_t> walked(names, UINT64_MAX);
+    std::uint64_t step = 1;
+    for (const std::string& p : paths) {
+        const Id id = _ids.find(p)->second;
         const auto n = static_cast<std::int32_t>(nodes.size());
         nodes.push_back(Node{id, tail, -1, false});
         (tail >= 0 ? nodes[tail].next : head) = n;
         tail = n;
-        first.emplace(id, n);
+        if (first[static_cast<std::size_t>(id)] < 0) {
+            first[static_cast<std::size_t>(id)] = n;
+        }
     }
-    // Pairs (d, item): item was seen to depend on d.
-    std::unordered_set<std::uint64_t> seen;
-    auto pair = [](Id d, Id item) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(d)) << 32) |
-               static_cast<std::uint32_t>(item);
+
+    // "item was seen to depend on d" (d is in item's list and was in the list when item's dependencies
+    // were walked) holds exactly when the latest walk of item's list reached d after d had joined: a
+    // name never leaves the list, so a later walk sees whatever an earlier one saw. The position of d in
+    // item's list gives the step of that visit, so no pair needs to be remembered.
+    auto seenToDependOn = [&](Id item, Id d) {
+        const std::uint64_t start = walked[static_cast<std::size_t>(item)];
+        if (start == UINT64_MAX) {
+            return false;
+        }
+        const auto& sorted =
+            _sortedDependencies[static_cast<std::size_t>(_lower[static_cast<std::size_t>(item)])];
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(d, std::uint32_t{0}));
+        if (it == sorted.end() || it->first != d) {
+            return false;
+        }
+        return start + it->second > joined[static_cast<std::size_t>(d)];
     };
 
     for (std::int32_t cur = tail; cur >= 0; cur = nodes[cur].prev) {
         const Id item = nodes[cur].id;
-        for (Id d : EntryOf(item)) {
-            auto it = first.find(d);
-            if (it == first.end()) {
-                const auto n = static_cast<std::int32_t>(nodes.size());
+        const std::vector<Id>& deps = EntryOf(item);
+        walked[static_cast<std::size_t>(item)] = step;
+        for (Id d : deps) {
+            const std::uint64_t now = step++;
+            std::int32_t& f = first[static_cast<std::size_t>(d)];
+            if (f < 0) {
+                f = static_cast<std::int32_t>(nodes.size());
                 nodes.push_back(Node{d, -1, -1, false});
-                pushFront(n);
-                first.emplace(d, n);
+                pushFront(f);
+                joined[static_cast<std::size_t>(d)] = now;
                 continue;
             }
-            seen.insert(pair(d, item));
-            if (seen.count(pair(item, d)) != 0) {
-                continue;  // d was seen to depend on item: a mutual dependency keeps its order
-            }
-            const std::int32_t n = it->second;
-            if (nodes[n].after) {
-                unlink(n);
-                pushFront(n);
-                nodes[n].after = false;
+            // Only an entry behind the current one moves, unless d was seen to depend on item (a
+            // mutual dependency keeps the order first reached).
+            if (nodes[f].after && !seenToDependOn(d, item)) {
+                unlink(f);
+                pushFront(f);
+                nodes[f].after = false;
             }
         }
         nodes[cur].after = true;
@@ -337,5 +357,11 @@ void ABDLManager::ReadDependencies(
         }
         _dependencies[static_cast<std::size_t>(root)].assign(queue.begin() + 1, queue.end());
         _hasEntry[static_cast<std::size_t>(root)] = 1;
+        auto& sorted = _sortedDependencies[static_cast<std::size_t>(root)];
+        sorted.clear();
+        for (std::size_t k = 1; k < queue.size(); ++k) {
+            sorted.emplace_back(queue[k], static_cast<std::uint32_t>(k - 1));
+        }
+        std::sort(sorted.begin(), sorted.end());
     }
 }

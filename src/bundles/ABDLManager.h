@@ -111,5 +111,7 @@ private:
     std::vector<Id> _lower;
     // The table, by the number of a lower-cased name; `_hasEntry` tells whether the table lists it.
     std::vector<std::vector<Id>> _dependencies;
+    // Each list as (name, position in the list), sorted by name: whether a list holds a name, and where.
+    std::vector<std::vector<std::pair<Id, std::uint32_t>>> _sortedDependencies;
     std::vector<char> _hasEntry;
 };

@@ -25,8 +25,8 @@ namespace GameUtils {
 namespace {
 
 constexpr std::size_t kKeyLength = 33;
-// The key stream repeats every 33 bytes; a block of 33 × 64 bytes is also a whole number of 64-bit words,
-// so the block loop XORs words and the compiler may widen it further.
+// The key stream repeats every 33 bytes; a block of 33 × 64 bytes is also a whole number of 16-byte
+// lanes, so the block loop XORs whole vector registers against a precomputed stream.
 constexpr std::size_t kBlock = kKeyLength * 64;
 
 engine::StaticReset g_reset{[] {
@@ -106,17 +106,20 @@ Bytes ABDecryption(const Bytes& bt, bool isMaJia) {
 
     std::size_t i = 0;
     if (n >= kBlock) {
-        alignas(64) std::array<std::uint64_t, kBlock / 8> stream;
-        auto* s = reinterpret_cast<std::uint8_t*>(stream.data());
+        // 16-byte lanes (SSE2 and NEON registers; the compiler splits or widens them as the target has).
+        using Lane = std::uint8_t __attribute__((vector_size(16)));
+        constexpr std::size_t kLanes = kBlock / sizeof(Lane);
+        Lane stream[kLanes];
+        auto* s = reinterpret_cast<std::uint8_t*>(stream);
         for (std::size_t k = 0; k < kBlock; ++k) {
             s[k] = static_cast<std::uint8_t>(key[k % kKeyLength]);
         }
         for (; i + kBlock <= n; i += kBlock) {
-            for (std::size_t w = 0; w < kBlock / 8; ++w) {
-                std::uint64_t v;
-                std::memcpy(&v, in + i + w * 8, 8);
+            for (std::size_t w = 0; w < kLanes; ++w) {
+                Lane v;
+                std::memcpy(&v, in + i + w * sizeof(Lane), sizeof(Lane));
                 v ^= stream[w];
-                std::memcpy(dst + i + w * 8, &v, 8);
+                std::memcpy(dst + i + w * sizeof(Lane), &v, sizeof(Lane));
             }
         }
     }

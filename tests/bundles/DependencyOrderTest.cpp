@@ -106,7 +106,7 @@ TEST(DependencyOrder, MatchesTheStepByStepAlgorithmsOnRandomGraphs) {
     std::mt19937 rng(20240611);
     for (int round = 0; round < 150; ++round) {
         const int n = 5 + round % 40;
-        const reference::Manifest manifest = RandomManifest(rng, n, 1 + round % 5);
+        const reference::Manifest manifest = RandomManifest(rng, n, 1 + round % 8);
         const reference::Table table = reference::Closure(manifest);
         ABDLManager m;
         m.ReadDependencies(manifest);
