@@ -23,6 +23,7 @@ FrameManager::FrameManager() {
 }
 
 FrameManager::~FrameManager() {
+    Dispose();
     if (_live == this) {
         _live = nullptr;
     }
@@ -50,5 +51,9 @@ void FrameManager::RemoveTimer(const FrameTick& tick) {
 }
 
 void FrameManager::Dispose() {
+    // A dropped timer never runs, so it lets go of its callback (and what the callback holds) at once.
+    for (const FrameTick& tick : _frames) {
+        tick.Drop();
+    }
     _frames.clear();
 }

@@ -29,7 +29,7 @@ public:
     void AddTimer(const FrameTick& tick);
     // Removes the first occurrence of a timer.
     void RemoveTimer(const FrameTick& tick);
-    // Drops every timer without running it.
+    // Drops every timer without running it; the dropped timers count as finished.
     void Dispose();
 
     // The live timers, in registration order.

@@ -51,6 +51,11 @@ void FrameTick::Destroy() const {
     FrameManager::GetInstance().RemoveTimer(*this);
 }
 
+void FrameTick::Drop() const {
+    _state->_isDestroy = true;
+    _state->_tickFun = nullptr;
+}
+
 bool FrameTick::IsDestroyed() const {
     return _state->_isDestroy;
 }

@@ -30,6 +30,10 @@ public:
     friend bool operator==(const FrameTick& a, const FrameTick& b) { return a._state == b._state; }
 
 private:
+    friend class FrameManager;
+    // Finishes the timer without running it or touching the manager's list.
+    void Drop() const;
+
     struct State {
         int _frame = 0;
         EventUtils::Event _tickFun;

@@ -98,9 +98,10 @@ TEST_F(FrameTimersTest, ATimerCancelledEarlierInThePassDoesNotFire) {
 }
 
 TEST_F(FrameTimersTest, DisposeDropsPendingTimersWithoutRunningThem) {
-    FrameTick(1, Mark("a"));
+    FrameTick a(1, Mark("a"));
     FrameTick(5, Mark("b"));
     FrameManager::GetInstance().Dispose();
+    EXPECT_TRUE(a.IsDestroyed());
     EXPECT_TRUE(FrameManager::GetInstance().Timers().empty());
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(Pass(), Names{});
