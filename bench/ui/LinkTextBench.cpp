@@ -1,6 +1,7 @@
 // The rich link text of chat lines: processing the mark-up of a line (120 characters of text with two
 // links and two pictures, one of them animated) and laying it out with its pictures placed, in the default
-// font at 22 pixels wrapped at 400; the mark-up alone; and the bounded cases of a text of 100,000
+// font at 22 pixels wrapped at 400, beside a plain text element laying out the same processed line; the
+// mark-up alone; and the bounded cases of a text of 100,000
 // characters and of a thousand tags. The sprite loader is a C++ lookup, so the figures are the
 // component's own.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "engine/uikit/Canvas.h"
 #include "engine/uikit/Image.h"
 #include "engine/uikit/RectTransform.h"
+#include "engine/uikit/Text.h"
 #include "ui/LinkImageText.h"
 
 namespace {
@@ -46,10 +48,12 @@ struct Stage {
         text = o->AddComponent<LinkImageText>();
         text->SetFontSize(22);
         for (const char* name : {"100", "101", "102", "103", "200"}) {
-            sprites[name] = engine::Sprite::Create(std::make_shared<engine::Texture2D>(24, 24), {0, 0, 24, 24},
-                                                   {0.5f, 0.5f}, 100.0f, engine::Vector4(0.0f), name);
+            sprites[name] =
+                engine::Sprite::Create(std::make_shared<engine::Texture2D>(24, 24), {0, 0, 24, 24},
+                                       {0.5f, 0.5f}, 100.0f, engine::Vector4(0.0f), name);
         }
-        LinkImageText::ImageTexthEvent = [this](const std::shared_ptr<engine::Image>& image, const std::string& name) {
+        LinkImageText::ImageTexthEvent = [this](const std::shared_ptr<engine::Image>& image,
+                                                const std::string& name) {
             if (auto it = sprites.find(name); it != sprites.end()) {
                 image->SetSprite(it->second);
             }
@@ -86,6 +90,29 @@ void BM_LinkImageTextChatLine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LinkImageTextChatLine);
+
+// The reference: a plain text element given the processed line (the same characters, colour tags and
+// placeholders, no pictures placed), set and laid out.
+void BM_PlainTextSameLine(benchmark::State& state) {
+    Stage stage;
+    stage.text->SetText(kLines[0]);
+    const std::string processed[2] = {stage.text->GetText(), stage.text->GetText() + "!"};
+    stage.text->SetEnabled(false);
+    auto o = engine::SceneObject::Create("plain");
+    o->AddComponent<engine::RectTransform>()->SetSizeDelta({400, 200});
+    o->GetTransform()->SetParent(stage.root->GetTransform(), false);
+    auto plain = o->AddComponent<engine::Text>();
+    plain->SetFontSize(22);
+    plain->SetText(processed[1]);
+    engine::Canvas::ForceUpdateCanvases();
+    int i = 0;
+    for (auto _ : state) {
+        plain->SetText(processed[i ^= 1]);
+        engine::Canvas::ForceUpdateCanvases();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainTextSameLine);
 
 // The mark-up processing alone (space protection, links, pictures and stickers), without the layout.
 void BM_LinkImageTextChatLineMarkup(benchmark::State& state) {

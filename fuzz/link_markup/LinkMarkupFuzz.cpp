@@ -48,7 +48,8 @@ struct Stage {
         text = o->AddComponent<LinkImageText>();
         sprite = engine::Sprite::Create(std::make_shared<engine::Texture2D>(2, 2), {0, 0, 2, 2}, {0.5f, 0.5f},
                                         100.0f, engine::Vector4(0.0f), "s");
-        LinkImageText::ImageTexthEvent = [this](const std::shared_ptr<engine::Image>& image, const std::string& name) {
+        LinkImageText::ImageTexthEvent = [this](const std::shared_ptr<engine::Image>& image,
+                                                const std::string& name) {
             if (!name.empty() && name.back() != '7') {
                 image->SetSprite(sprite);
             }
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage.clock->Advance(0.05);
     stage.player->Step();
 
-    const long long vertices = 4 * static_cast<long long>(engine::TextGenerator::Decode(text.GetText()).size());
+    const long long vertices =
+        4 * static_cast<long long>(engine::TextGenerator::Decode(text.GetText()).size());
     for (const auto& link : text.HrefInfos()) {
         Check(link.startIndex >= 0 && link.startIndex % 4 == 0 && link.endIndex >= link.startIndex - 1 &&
               link.endIndex < vertices);

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(again.size() == size / 2 * 2);
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         const bool lowest = data[i] == 0x00 && data[i + 1] == 0x80;
-        Check(lowest ? (again[i] == 0x01 && again[i + 1] == 0x80) : (again[i] == data[i] && again[i + 1] == data[i + 1]));
+        Check(lowest ? (again[i] == 0x01 && again[i + 1] == 0x80)
+                     : (again[i] == data[i] && again[i + 1] == data[i + 1]));
     }
 
     try {
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(sound.samples.size() * 2 + GameUtils::Wav::HeaderSize <= size);
         Check(sound.samples.size() % static_cast<std::size_t>(sound.channels) == 0);
         // Written again mono at its own rate: one value per sample.
-        const std::vector<std::uint8_t> wav = GameUtils::GetWav(sound.samples, sound.sampleRate, sound.sampleRate);
+        const std::vector<std::uint8_t> wav =
+            GameUtils::GetWav(sound.samples, sound.sampleRate, sound.sampleRate);
         Check(wav.size() == GameUtils::Wav::HeaderSize + 2 * sound.samples.size());
     } catch (const std::invalid_argument&) {
     }
