@@ -126,7 +126,7 @@ TEST(LinkImageTextTest, LinksAfterCharactersBeyondAsciiAndMalformedBytesStillLin
     EXPECT_EQ(s.taps, (std::vector<std::string>{"x"}));
 }
 
-TEST(LinkImageTextTest, PictureTagsAreStillOrAnimatedByTheirFrameSpecification) {
+TEST(LinkImageTextTest, PictureTagsAreStillOrAnimatedByTheirFrameList) {
     struct Case {
         std::string frame;
         bool animated;
@@ -311,7 +311,7 @@ TEST(LinkImageTextTest, AMalformedNumberFailsTheTextAfterItIsSet) {
         }
         EXPECT_EQ(s.text->GetText(), "a" + kNbsp + "b" + value);
     }
-    // Not animated, the frame specification is not read; a tiny frame time is taken as it is.
+    // Not animated, the frame list is not read; a tiny frame time is taken as it is.
     LinkScene s;
     EXPECT_NO_THROW(s.text->SetText("<quad name=smile size=30 width=1 frame=fast/>"));
     EXPECT_NO_THROW(s.text->SetText("<quad name=100 size=30 width=1 frame=4,1e-30/>"));
