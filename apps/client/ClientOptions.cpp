@@ -5,6 +5,46 @@
 
 #include "CommandLine.h"
 
+namespace {
+
+// Whether `word` is an option of `app` that takes a value in the next word.
+bool TakesValue(const CLI::App& app, const std::string& word) {
+    if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) {
+        return false;
+    }
+    const CLI::Option* option = app.get_option_no_throw(word);
+    return option != nullptr && option->get_items_expected_min() > 0;
+}
+
+// The index of the first word that belongs to the script (argc when there is none): what the command
+// line parser sees ends there.
+int ScriptSplit(const CLI::App& app, const CLI::App& command, int argc, const char* const* argv) {
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == command.get_name()) {
+            break;
+        }
+        if (TakesValue(app, word)) {
+            ++i;
+        } else if (word.empty() || word[0] != '-') {
+            return argc;  // not the script command: the parser reports what it is
+        }
+    }
+    for (++i; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--" || word == "-" || word.empty() || word[0] != '-') {
+            return i;
+        }
+        if (TakesValue(command, word)) {
+            ++i;
+        }
+    }
+    return argc;
+}
+
+}  // namespace
+
 std::optional<int> ParseClientOptions(int argc, const char* const* argv, ClientOptions& options) {
     CLI::App app{"Kestrel desktop client"};
     cli::Prepare(app, "kestrel");
@@ -40,22 +80,23 @@ std::optional<int> ParseClientOptions(int argc, const char* const* argv, ClientO
                       "fail (exit status 1) when an error is logged while the script runs");
     command->add_flag("-i,--interactive", script.interactive,
                       "an interactive prompt (after the file or code, if one is given)");
-    // The first word that is not an option of the runner is the script's file (unless -e gives the
-    // code); what follows it belongs to the script, options included.
-    command->prefix_command();
 
-    if (auto status = cli::Parse(app, argc, argv)) {
+    // The first word after `script` that is neither an option of the runner nor an option's value is
+    // the script's file (unless -e gives the code); it and what follows belong to the script, options
+    // included. `--` ends the runner's options too (it is not passed on).
+    const int split = ScriptSplit(app, *command, argc, argv);
+    if (auto status = cli::Parse(app, split, argv)) {
         return status;
     }
     if (!*command) {
         return std::nullopt;
     }
     options.script = true;
-    script.args = command->remaining();
-    // `--` ends the runner's options; it is not an argument of the script.
-    if (!script.args.empty() && script.args.front() == "--") {
-        script.args.erase(script.args.begin());
+    int first = split;
+    if (first < argc && std::string(argv[first]) == "--") {
+        ++first;
     }
+    script.args.assign(argv + first, argv + argc);
     if (script.code.empty() && !script.args.empty()) {
         script.file = script.args.front();
         script.args.erase(script.args.begin());
