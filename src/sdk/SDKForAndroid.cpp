@@ -20,8 +20,8 @@ SDKForAndroid::SDKForAndroid() {
         // Without any Java side (the desktop) the fallback is the expected way of things, worth a line for
         // whoever looks, not an error on every run; a Java side that lacks the classes is an error.
         if (engine::JavaSide::Current() == nullptr) {
-            engine::Debug::Log(
-                std::string("Kestrel.SDKForAndroid: no Java side, the desktop fallback serves: ") + e.what());
+            engine::Debug::Log(std::string("Kestrel.SDKForAndroid: the desktop fallback serves (") +
+                               e.what() + ")");
         } else {
             engine::Debug::LogError(std::string("Kestrel.SDKForAndroid:") + e.what());
         }
