@@ -539,9 +539,8 @@ void DevServer::Start() {
     limits.maxConnections = _options.maxConnections;
     // The request line and header fields come on top of the body.
     limits.maxRequestBytes = _options.maxBodyBytes + (std::size_t{64} << 10);
-    auto bind = [](httplib::Server& s, int wanted, const char* scheme) {
-        const int port =
-            wanted == 0 ? s.bind_to_any_port(kLoopback) : (s.bind_to_port(kLoopback, wanted) ? wanted : -1);
+    auto bind = [](GuardedServer& s, int wanted, const char* scheme) {
+        const int port = s.Bind(kLoopback, wanted);
         if (port < 0) {
             throw std::runtime_error(std::string("kestrel-devserver: cannot listen on ") + scheme + " port " +
                                      std::to_string(wanted) + " of " + kLoopback + ": " +

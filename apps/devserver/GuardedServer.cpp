@@ -337,6 +337,16 @@ GuardedServer::GuardedServer(Limits limits, std::shared_ptr<SSL_CTX> tls)
     set_socket_options(ListenSocketOptions);
 }
 
+int GuardedServer::Bind(const std::string& host, int port) {
+    const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+    // The library listens with a backlog of a few connections, so a burst of clients waits for the
+    // kernel's retries; listening again on the same socket only deepens the queue.
+    if (bound >= 0) {
+        ::listen(svr_sock_, SOMAXCONN);
+    }
+    return bound;
+}
+
 std::chrono::steady_clock::time_point GuardedServer::RequestStart() {
     return t_requestStart;
 }

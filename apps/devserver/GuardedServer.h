@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace devserver {
 
@@ -35,6 +36,10 @@ public:
 
     // `tls`: the TLS context of an HTTPS server (null: plain HTTP); the server shares its ownership.
     GuardedServer(Limits limits, std::shared_ptr<SSL_CTX> tls);
+
+    // Binds to `port` of `host` (0: a free port) and listens with a backlog deep enough for a burst of
+    // connections; returns the port, or -1 when it cannot.
+    int Bind(const std::string& host, int port);
 
     // When the request being answered on the calling thread began (its first byte), for the request log.
     static std::chrono::steady_clock::time_point RequestStart();
