@@ -68,8 +68,8 @@ struct Options {
     ModerationAnswer porn;
     ModerationAnswer terrorism;
 
-    // Whether a connection stays open for further requests. Stopping waits for connections kept open,
-    // so tests, which stop servers often, answer each connection once and close it.
+    // Whether a connection stays open for further requests (tests answer each connection once, so that
+    // every request they count arrives on a connection of its own).
     bool keepConnections = true;
     // The largest request body accepted, chunked or not.
     std::size_t maxBodyBytes = std::size_t{32} << 20;
