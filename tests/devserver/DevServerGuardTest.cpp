@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -280,11 +281,13 @@ TEST(DevServerGuard, CountersAndTheWebApiStoreAreCapped) {
 
 TEST(DevServerGuard, LogsOneLinePerRequest) {
     std::mutex mutex;
+    std::condition_variable logged;
     std::vector<std::string> lines;
     devserver::Options options;
     options.requestLog = [&](const std::string& line) {
         std::lock_guard lock(mutex);
         lines.push_back(line);
+        logged.notify_all();
     };
     LocalServices services(options);
     engine::testing::World world;
@@ -294,7 +297,9 @@ TEST(DevServerGuard, LogsOneLinePerRequest) {
     Get(world, base + "/missing");
     Get(world, base + "/login/getLoginParams?plat_id=1&ditch_id=secret");
     Get(world, base + "/odd%01name");
-    std::lock_guard lock(mutex);
+    // A line is written once its answer has gone out, so the last one may come after the client has it.
+    std::unique_lock lock(mutex);
+    logged.wait_for(lock, std::chrono::seconds(5), [&] { return lines.size() >= 4; });
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(GET /notice\.txt 200 6 B [0-9]+\.[0-9] ms)")))
         << lines[0];

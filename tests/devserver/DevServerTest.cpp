@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -240,9 +241,11 @@ TEST(DevServer, ProgramPrintsAndWritesItsPortsAndServesBothSchemes) {
     EXPECT_EQ(login->Text(), R"({"ResVersion":"5","ClientVersion":"1","Resource":"https:\/\/127.0.0.1:)" +
                                  std::to_string(https) + R"(\/"})");
     EXPECT_EQ(Get(*world, "http://127.0.0.1:" + std::to_string(http) + "/UpdateNotice")->Text(), "notice");
-    // Each request is logged on its own line.
-    EXPECT_EQ(program.ReadLine().rfind("GET /login/getLoginParams 200 ", 0), 0u);
-    EXPECT_EQ(program.ReadLine().rfind("GET /UpdateNotice 200 6 B ", 0), 0u);
+    // Each request is logged on its own line (a line follows its answer, so two may come in either order).
+    std::vector<std::string> logged = {program.ReadLine(), program.ReadLine()};
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged[0].rfind("GET /UpdateNotice 200 6 B ", 0), 0u) << logged[0];
+    EXPECT_EQ(logged[1].rfind("GET /login/getLoginParams 200 ", 0), 0u) << logged[1];
     // The client goes first (its kept connections close), then the program stops on its signal.
     world.reset();
     EXPECT_EQ(program.Stop(SIGTERM), 0);
