@@ -1,6 +1,6 @@
 // kestrel: the desktop client. It starts the engine with a real clock paced to the target frame rate,
-// loads the launch scene and runs frames until the game quits (or for --seconds), then prints a
-// one-line summary.
+// loads the launch scene of the built-in resources and runs frames until the game quits (or for
+// --seconds), in a window where there is a display (Launcher.h), then prints a one-line summary.
 //
 // `kestrel script FILE.lua [ARGS...]` and `kestrel script -e CODE [ARGS...]` run Lua through the full
 // script bridge instead (every registered class, static class, enumeration and built-in module), without
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Launcher.h"
 #include "engine/Engine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
@@ -30,13 +31,6 @@
 #include "system/SystemTypes.h"
 
 namespace {
-
-// Counts the frames the launch scene lives through.
-class FrameCounter final : public engine::Behaviour {
-public:
-    void Update() override { ++frames; }
-    int64_t frames = 0;
-};
 
 struct ScriptRequest {
     std::string file;
@@ -121,6 +115,8 @@ int main(int argc, char** argv) {
     scriptCommand->add_option("-e,--execute", script.code, "Lua code to run instead of a file");
     scriptCommand->add_option("--frames", script.frames, "frames of 1/30 s to run after the script");
     scriptCommand->allow_extras();
+    client::LauncherOptions launcher;
+    client::AddLauncherOptions(app, launcher);
     CLI11_PARSE(app, argc, argv);
 
     if (persistent.empty()) {
@@ -152,14 +148,10 @@ int main(int argc, char** argv) {
 
     auto clock = std::make_shared<engine::RealClock>();
     engine::Player player(clock);
-    std::shared_ptr<FrameCounter> counter;
-    engine::SceneManager::RegisterScene("Launch", [&](engine::Scene& scene) {
-        auto launch = engine::SceneObject::Create("Launch", scene);
-        counter = launch->AddComponent<FrameCounter>();
-    });
-    engine::SceneManager::LoadScene("Launch");
-
-    int64_t frames = player.Run(seconds);
+    int64_t frames = client::RunLauncher(player, launcher, seconds);
+    if (frames < 0) {
+        return 1;
+    }
     double elapsed = engine::Time::RealtimeSinceStartup();
     player.Shutdown();
     std::printf("kestrel: %lld frames in %.2f s (%.1f fps), scene %s, exit 0\n",
