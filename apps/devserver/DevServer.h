@@ -69,6 +69,10 @@ struct Options {
     bool keepConnections = true;
     // The largest request body accepted.
     std::size_t maxBodyBytes = std::size_t{32} << 20;
+    // Seconds the login service waits before it answers (a slow network).
+    double loginAnswerDelay = 0.0;
+    // The login service answers nothing until released (HoldLoginAnswers(false)) or stopped.
+    bool holdLoginAnswers = false;
 };
 
 class DevServer {
@@ -95,6 +99,8 @@ public:
     // While running.
     void SetServerConfigText(std::string json);
     void SetModerationAnswer(bool terrorism, ModerationAnswer answer);
+    // While held, login requests wait unanswered; releasing answers the waiting ones.
+    void HoldLoginAnswers(bool hold);
     // Requests received for a path (without the query).
     int RequestCount(const std::string& path) const;
     // The bytes stored under a uuid by the web API.
