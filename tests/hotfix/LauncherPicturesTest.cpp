@@ -22,6 +22,10 @@ using namespace launchertest;
 
 namespace {
 
+// Anti-aliased glyph edges may differ by more than 48 in a few dozen pixels; one changed character
+// makes well over a hundred.
+constexpr int kMaxFarPixels = 64;
+
 std::shared_ptr<engine::Texture2D> PackagePicture(const std::string& name) {
     auto bytes = engine::files::ReadAll(ClientDir() + "/StreamingAssets/" + name);
     return bytes ? engine::Texture2D::Decode(*bytes) : nullptr;
@@ -67,14 +71,12 @@ void CheckPicture(const std::string& name, const std::function<void()>& show) {
         far += worst > 48 ? 1 : 0;
     }
     const double mean = static_cast<double>(sum) / (3.0 * 1334 * 750);
-    const double farShare = far / (1334.0 * 750.0);
-    if (mean > 1.0 || farShare > 0.004) {
+    if (mean > 0.6 || far > kMaxFarPixels) {
         engine::files::WriteAtomic(std::string(KESTREL_BINARY_DIR) + "/launcher-" + name + ".actual.png",
                                    png);
     }
-    EXPECT_LE(mean, 1.0) << name << ": mean channel difference";
-    EXPECT_LE(farShare, 0.004) << name
-                               << ": share of pixels far off (the picture drawn is in the build folder)";
+    EXPECT_LE(mean, 0.6) << name << ": mean channel difference";
+    EXPECT_LE(far, kMaxFarPixels) << name << ": pixels far off (the picture drawn is in the build folder)";
 }
 
 TEST(LauncherPicturesTest, MessageWithTheBarAt40Percent) {

@@ -39,6 +39,8 @@ struct Source {
     int width = 0;
     int height = 0;
     bool point = false;
+    // Every texel has full alpha.
+    bool opaque = false;
 };
 
 // x × y / 255, rounded, for bytes.
@@ -100,6 +102,41 @@ void Span(float lo, float hi, int limit, int& first, int& end) {
     end = std::min(limit, static_cast<int>(std::ceil(hi - 0.5f)));
 }
 
+// Pixels as 32-bit words (bytes red, green, blue, alpha in memory order), two channels per lane pair.
+inline uint32_t Load(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+constexpr uint32_t kAlphaBits = 0xFF000000u;
+inline uint32_t AlphaOf(uint32_t v) {
+    return v >> 24;
+}
+// a + (b − a) × t / 256 in every channel, t in 0..256.
+inline uint32_t Lerp32(uint32_t a, uint32_t b, uint32_t t) {
+    const uint32_t u = 256 - t;
+    const uint32_t rb = (((a & 0x00FF00FFu) * u + (b & 0x00FF00FFu) * t) >> 8) & 0x00FF00FFu;
+    const uint32_t ga = (((a >> 8) & 0x00FF00FFu) * u + ((b >> 8) & 0x00FF00FFu) * t) & 0xFF00FF00u;
+    return rb | ga;
+}
+// `src` over the opaque pixel at `d` with the coverage `a` (0..255).
+inline void BlendWord(uint8_t* d, uint32_t src, uint32_t a) {
+    if (a == 0) {
+        return;
+    }
+    if (a >= 255) {
+        Store(d, src | kAlphaBits);
+        return;
+    }
+    Store(d, Lerp32(Load(d), src, a + (a >> 7)) | kAlphaBits);
+}
+inline uint32_t Pack(int r, int g, int b, int a) {
+    return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16) |
+           (static_cast<uint32_t>(a) << 24);
+}
 // An axis-aligned quad from (x0, y0) to (x1, y1) in pixels, its texture coordinates u0..u1 across and
 // v0..v1 up, one colour.
 void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -117,11 +154,26 @@ void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float
     if (px0 >= px1 || py0 >= py1 || col.a <= 0) {
         return;
     }
+    const int n = px1 - px0;
     if (src.pixels == nullptr) {
+        const uint32_t word = Pack(col.r, col.g, col.b, 255);
         for (int y = py0; y < py1; ++y) {
             uint8_t* d = t.Row(y) + static_cast<std::size_t>(px0) * 4;
-            for (int x = px0; x < px1; ++x, d += 4) {
-                Blend(d, col.r, col.g, col.b, col.a);
+            if (col.a >= 255) {
+                for (int i = 0; i < n; ++i, d += 4) {
+                    Store(d, word);
+                }
+            } else {
+                // The colour's share is the same for every pixel: only the pixel's own share is multiplied.
+                const uint32_t a = static_cast<uint32_t>(col.a) + (static_cast<uint32_t>(col.a) >> 7);
+                const uint32_t keep = 256 - a;
+                const uint32_t rb = (word & 0x00FF00FFu) * a, ga = ((word >> 8) & 0x00FF00FFu) * a;
+                for (int i = 0; i < n; ++i, d += 4) {
+                    const uint32_t v = Load(d);
+                    const uint32_t outRb = (((v & 0x00FF00FFu) * keep + rb) >> 8) & 0x00FF00FFu;
+                    const uint32_t outGa = (((v >> 8) & 0x00FF00FFu) * keep + ga) & 0xFF00FF00u;
+                    Store(d, outRb | outGa | kAlphaBits);
+                }
             }
         }
         return;
@@ -133,12 +185,17 @@ void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float
     const double ty0 =
         (v0 + (py0 + 0.5 - y0) * (static_cast<double>(v1) - v0) / (y1 - y0)) * src.height - 0.5;
     const bool white = col.IsWhite();
-    auto put = [&](uint8_t* d, const int s[4]) {
+    // A texel word through the quad's colour onto the pixel.
+    auto put = [&](uint8_t* d, uint32_t texel) {
         if (white) {
-            Blend(d, s[0], s[1], s[2], s[3]);
-        } else {
-            Blend(d, Mul255(s[0], col.r), Mul255(s[1], col.g), Mul255(s[2], col.b), Mul255(s[3], col.a));
+            BlendWord(d, texel, AlphaOf(texel));
+            return;
         }
+        const int r = Mul255(static_cast<int>(texel & 0xFF), col.r);
+        const int g = Mul255(static_cast<int>((texel >> 8) & 0xFF), col.g);
+        const int b = Mul255(static_cast<int>((texel >> 16) & 0xFF), col.b);
+        const int a = Mul255(static_cast<int>(AlphaOf(texel)), col.a);
+        BlendWord(d, Pack(r, g, b, 255), static_cast<uint32_t>(a));
     };
     // A texture at its own size on whole pixels: every pixel centre is a texel centre.
     const bool exact = std::fabs(du - 1.0) < 1e-4 && std::fabs(dv - 1.0) < 1e-4 &&
@@ -146,29 +203,25 @@ void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float
     if (exact || src.point) {
         for (int y = py0; y < py1; ++y) {
             const double ty = ty0 + (y - py0) * dv;
-            const int sy = exact ? static_cast<int>(std::lround(ty)) : static_cast<int>(std::floor(ty + 0.5));
+            const int sy = std::clamp(static_cast<int>(std::floor(ty + 0.5)), 0, src.height - 1);
             uint8_t* d = t.Row(y) + static_cast<std::size_t>(px0) * 4;
-            if (exact && sy >= 0 && sy < src.height) {
-                const int sx0 = static_cast<int>(std::lround(tx0));
-                const int n = px1 - px0;
-                if (sx0 >= 0 && sx0 + n <= src.width) {
-                    const uint8_t* s = src.pixels + (static_cast<std::size_t>(sy) * src.width + sx0) * 4;
-                    for (int i = 0; i < n; ++i, d += 4, s += 4) {
-                        if (white && s[3] == 255) {
-                            std::memcpy(d, s, 3);
-                        } else {
-                            const int v[4] = {s[0], s[1], s[2], s[3]};
-                            put(d, v);
-                        }
-                    }
+            const uint8_t* srcRow = src.pixels + static_cast<std::size_t>(sy) * src.width * 4;
+            const int sx0 = static_cast<int>(std::floor(tx0 + 0.5));
+            if (exact && sx0 >= 0 && sx0 + n <= src.width) {
+                const uint8_t* s = srcRow + static_cast<std::size_t>(sx0) * 4;
+                if (white && src.opaque) {
+                    std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
                     continue;
                 }
+                for (int i = 0; i < n; ++i, d += 4, s += 4) {
+                    put(d, Load(s));
+                }
+                continue;
             }
             for (int x = px0; x < px1; ++x, d += 4) {
                 const double tx = tx0 + (x - px0) * du;
-                const uint8_t* s = Texel(src, static_cast<int>(std::floor(tx + 0.5)), sy);
-                const int v[4] = {s[0], s[1], s[2], s[3]};
-                put(d, v);
+                const int sx = std::clamp(static_cast<int>(std::floor(tx + 0.5)), 0, src.width - 1);
+                put(d, Load(srcRow + static_cast<std::size_t>(sx) * 4));
             }
         }
         return;
@@ -177,11 +230,21 @@ void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float
     int fy = ToFixed(ty0);
     for (int y = py0; y < py1; ++y, fy += fdv) {
         uint8_t* d = t.Row(y) + static_cast<std::size_t>(px0) * 4;
+        // The two texel rows and their weight are the same along the row.
+        const int ty = fy >> 16;
+        const uint32_t wy = static_cast<uint32_t>((fy >> 8) & 0xFF);
+        const uint8_t* rowA =
+            src.pixels + static_cast<std::size_t>(std::clamp(ty, 0, src.height - 1)) * src.width * 4;
+        const uint8_t* rowB =
+            src.pixels + static_cast<std::size_t>(std::clamp(ty + 1, 0, src.height - 1)) * src.width * 4;
         int fx = ToFixed(tx0);
-        for (int x = px0; x < px1; ++x, d += 4, fx += fdu) {
-            int s[4];
-            Bilinear(src, fx, fy, s);
-            put(d, s);
+        for (int i = 0; i < n; ++i, d += 4, fx += fdu) {
+            const int tx = fx >> 16;
+            const uint32_t wx = static_cast<uint32_t>((fx >> 8) & 0xFF);
+            const std::size_t xa = static_cast<std::size_t>(std::clamp(tx, 0, src.width - 1)) * 4;
+            const std::size_t xb = static_cast<std::size_t>(std::clamp(tx + 1, 0, src.width - 1)) * 4;
+            const uint32_t top = Lerp32(Load(rowA + xa), Load(rowA + xb), wx);
+            put(d, wy == 0 ? top : Lerp32(top, Lerp32(Load(rowB + xa), Load(rowB + xb), wx), wy));
         }
     }
 }
@@ -307,6 +370,24 @@ bool AsAxisQuad(const Vertex* v, float& x0, float& y0, float& x1, float& y1, flo
 
 }  // namespace
 
+bool CanvasRasterizer::IsOpaque(const std::shared_ptr<Texture>& texture, const Texture2D& pixels) {
+    auto it = _opacity.find(texture.get());
+    if (it != _opacity.end() && it->second.texture.lock() == texture &&
+        it->second.revision == pixels.Revision()) {
+        return it->second.opaque;
+    }
+    if (_opacity.size() > 256) {
+        std::erase_if(_opacity, [](const auto& entry) { return entry.second.texture.expired(); });
+    }
+    bool opaque = true;
+    const auto& raw = pixels.RawData();
+    for (std::size_t i = 3; i < raw.size() && opaque; i += 4) {
+        opaque = raw[i] == 255;
+    }
+    _opacity[texture.get()] = Opacity{texture, pixels.Revision(), opaque};
+    return opaque;
+}
+
 void CanvasRasterizer::DrawScreen(FrameBuffer& target, const Color& background) {
     target.Clear(static_cast<uint8_t>(ToByte(background.r)), static_cast<uint8_t>(ToByte(background.g)),
                  static_cast<uint8_t>(ToByte(background.b)));
@@ -382,6 +463,7 @@ void CanvasRasterizer::DrawCanvas(Canvas& canvas, FrameBuffer& target) {
                 src.width = tex->Width();
                 src.height = tex->Height();
                 src.point = tex->GetFilterMode() == FilterMode::Point;
+                src.opaque = IsOpaque(texture, *tex);
             }
         }
         const Matrix4x4 toRoot = worldToRoot * g->GetTransform()->LocalToWorldMatrix();

@@ -8,6 +8,9 @@
 // sampled bilinearly with clamped edges, or at the nearest texel when their filter mode says so.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -17,6 +20,8 @@ namespace engine {
 
 class Canvas;
 class Graphic;
+class Texture;
+class Texture2D;
 
 class CanvasRasterizer {
 public:
@@ -27,7 +32,16 @@ public:
     void DrawCanvas(Canvas& canvas, FrameBuffer& target);
 
 private:
+    // Whether every texel of `texture` has full alpha, remembered per texture and revision.
+    bool IsOpaque(const std::shared_ptr<Texture>& texture, const Texture2D& pixels);
+
+    struct Opacity {
+        std::weak_ptr<Texture> texture;
+        uint64_t revision = 0;
+        bool opaque = false;
+    };
     std::vector<Graphic*> _graphics;
+    std::unordered_map<const Texture*, Opacity> _opacity;
 };
 
 }  // namespace engine

@@ -16,11 +16,17 @@ void FrameBuffer::Resize(int w, int h) {
 }
 
 void FrameBuffer::Clear(uint8_t r, uint8_t g, uint8_t b) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-        pixels[i] = r;
-        pixels[i + 1] = g;
-        pixels[i + 2] = b;
-        pixels[i + 3] = 255;
+    if (pixels.empty()) {
+        return;
+    }
+    const uint8_t pixel[4] = {r, g, b, 255};
+    std::memcpy(pixels.data(), pixel, 4);
+    // Doubling copies: a few memcpy calls fill the whole picture.
+    std::size_t filled = 4;
+    while (filled < pixels.size()) {
+        const std::size_t n = std::min(filled, pixels.size() - filled);
+        std::memcpy(pixels.data() + filled, pixels.data(), n);
+        filled += n;
     }
 }
 
