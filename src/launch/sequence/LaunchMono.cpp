@@ -34,8 +34,9 @@ engine::StaticReset g_reset{[] {
     HandOver() = nullptr;
 }};
 
-// The launcher text for a package whose build configuration cannot be read.
-constexpr int kBrokenPackageText = 19;
+// The launcher text shown when the package's build configuration cannot be read: "the local resource
+// file is damaged".
+constexpr int kBrokenPackageText = 7;
 
 }  // namespace
 

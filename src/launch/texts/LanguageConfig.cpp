@@ -55,11 +55,6 @@ const std::pair<int, Texts> kTable[] = {
     {16, {"确定", "確定", "확인", "Đồng ý"}},
     {17, {"更新", "更新", "업데이트", "Cập nhật"}},
     {18, {"取消", "取消", "취소", "Hủy"}},
-    // The build configuration of the package is missing or unreadable: the launcher cannot go on.
-    {19,
-     {"安装包已损坏,请重新安装游戏！", "安裝包已損壞,請重新安裝遊戲！",
-      "설치 파일이 손상되었습니다. 게임을 다시 설치하십시오!",
-      "Gói cài đặt bị hỏng, hãy cài đặt lại trò chơi!"}},
     {100,
      {"是否允许应用使用录音权限?", "是否允許應用使用錄音權限?", "녹음 권한?",
       "Cho phép ứng dụng có quyền ghi âm?"}},

@@ -271,7 +271,7 @@ TEST(LaunchMonoTest, AMissingOrBrokenBuildConfigurationStopsWithAMessage) {
             l.StepUntil([&] { return l.world.Log().Contains("LaunchMono: the build configuration"); }));
         l.world.StepSeconds(12.0);
         EXPECT_TRUE(Shown("MessagePanel"));
-        EXPECT_EQ(l.MessageLine(), L::Language(19));
+        EXPECT_EQ(l.MessageLine(), L::Language(7));
         EXPECT_EQ(l.Requests(), 0) << "no server configuration without a build configuration";
         EXPECT_LT(l.Mono()->_t, 0);
     }
