@@ -192,7 +192,11 @@ void Build() {
         SetCaption(twoKey, "CancelBtn", L::Language(18));
         _text2 = ChildComponent<engine::Text>(twoKey, "Content");
 
-        OnClick(Panel("PermissionPanel"), "PermissionBtn", &OnPermission);
+        const auto& permission = Panel("PermissionPanel");
+        OnClick(permission, "PermissionBtn", &OnPermission);
+        // The storage permission is the one the launcher asks for.
+        ChildComponent<engine::Text>(permission, "Content")->SetText(L::Language(101));
+        SetCaption(permission, "PermissionBtn", L::Language(16));
 
         const auto& agreement = Panel("UserAgreementPanel");
         ChildComponent<engine::Toggle>(agreement, "Toggle");

@@ -22,7 +22,8 @@ TEST(HotFixWindowScriptTest, ScriptsShowPromptsAndHearTheAnswers) {
     env.DoString(R"(
         answers = {}
         HotFixWindow.ShowTipsTwoKey("download 3MB?", function(ok) answers[#answers + 1] = ok end, false)
-    )", "prompt");
+    )",
+                 "prompt");
     world.Step();
     EXPECT_TRUE(Shown("TwoKeyPanel"));
     Click(world, "TwoKeyPanel/CancelBtn");
@@ -36,14 +37,16 @@ TEST(HotFixWindowScriptTest, ScriptsShowPromptsAndHearTheAnswers) {
         HotFixWindow.SetSliderValue(0.25)
         HotFixWindow.SetVersionValue(1000004, 1000005)
         return a
-    )", "window");
+    )",
+                                "window");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].As<std::string>(), "false,true");
     EXPECT_TRUE(Shown("MessagePanel"));
     EXPECT_FALSE(Shown("UserAgreementPanel"));
     EXPECT_EQ(Find("MessagePanel/Text")->GetComponent<engine::Text>()->GetText(), "loading");
     EXPECT_FLOAT_EQ(HotFixWindow::_imgSlider->FillAmount(), 0.25f);
-    EXPECT_NE(Find("NewVersions")->GetComponent<engine::Text>()->GetText().find("1.0.00005"), std::string::npos);
+    EXPECT_NE(Find("NewVersions")->GetComponent<engine::Text>()->GetText().find("1.0.00005"),
+              std::string::npos);
     auto root = HotFixWindow::_hotFixView;
     env.DoString("HotFixWindow.OnDestroy()", "teardown");
     world.Step();

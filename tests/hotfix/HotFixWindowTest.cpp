@@ -130,6 +130,17 @@ TEST(HotFixWindowTest, AgreeingNeedsTheTickThenPersistsTheAgreementAndDecliningA
     EXPECT_TRUE(w.world.GetPlayer().QuitRequested()) << "leaving the game quits through the SDK";
 }
 
+TEST(HotFixWindowTest, ThePermissionButtonHidesItsPanelAndConfirms) {
+    WindowWorld w;
+    HotFixWindow::ShowTipsPermissionPanel(w.Record());
+    w.world.Step();
+    EXPECT_EQ(w.ShownPanels(), Panels{"PermissionPanel"});
+    EXPECT_EQ(w.TextOf("PermissionPanel/Content"), L::Language(101));
+    Click(w.world, "PermissionPanel/PermissionBtn");
+    EXPECT_EQ(w.answers, (std::vector<bool>{true}));
+    EXPECT_TRUE(w.ShownPanels().empty());
+}
+
 TEST(HotFixWindowTest, TheLinksOpenTheAgreementAndPrivacyPagesNormalised) {
     WindowWorld w;
     std::vector<std::string> opened;

@@ -50,6 +50,19 @@ struct OffscreenWindow {
         Push(e);
         world.Step(0.35);
     }
+    // A finger down and up on the object's centre.
+    void TouchAt(const std::string& path) {
+        engine::Vector2 at = Centre(path);
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = at.x / static_cast<float>(Window().Width());
+        e.tfinger.y = 1.0f - at.y / static_cast<float>(Window().Height());
+        Push(e);
+        e.type = SDL_FINGERUP;
+        Push(e);
+        world.Step(0.35);
+    }
     void WindowEvent(Uint8 event) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -82,6 +95,17 @@ TEST(LauncherWindowTest, ClicksThroughTheWindowReachTheAgreementPanel) {
         frame.Row(frame.height - 1 - static_cast<int>(at.y) + 12) + static_cast<int>(at.x + 60) * 4;
     EXPECT_GT(p[0], 150);
     EXPECT_GT(p[1], 100);
+}
+
+TEST(LauncherWindowTest, ATouchIsAClickToo) {
+    OffscreenWindow w;
+    ASSERT_TRUE(w.screen->HasWindow());
+    HotFixWindow::ShowUserAgreementPanel([&w](bool v) { w.answers.push_back(v); });
+    w.world.Step();
+    w.TouchAt("UserAgreementPanel/Btn2");
+    EXPECT_TRUE(Shown("UserAgreementTipsPanel")) << "declining asks first";
+    w.TouchAt("UserAgreementTipsPanel/Btn1");
+    EXPECT_FALSE(Shown("UserAgreementTipsPanel"));
 }
 
 TEST(LauncherWindowTest, MinimisingPausesRestoringResumesAndClosingQuits) {
