@@ -137,6 +137,49 @@ inline uint32_t Pack(int r, int g, int b, int a) {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16) |
            (static_cast<uint32_t>(a) << 24);
 }
+// One colour over the pixels [px0, px1) × [py0, py1).
+void FillRect(Target& t, int px0, int px1, int py0, int py1, Rgba col) {
+    const int n = px1 - px0;
+    const uint32_t word = Pack(col.r, col.g, col.b, 255);
+    // The colour's share is the same for every pixel: only the pixel's own share is multiplied.
+    const uint32_t a = static_cast<uint32_t>(col.a) + (static_cast<uint32_t>(col.a) >> 7);
+    const uint32_t keep = 256 - a;
+    const uint32_t rb = (word & 0x00FF00FFu) * a, ga = ((word >> 8) & 0x00FF00FFu) * a;
+    for (int y = py0; y < py1; ++y) {
+        uint8_t* d = t.Row(y) + static_cast<std::size_t>(px0) * 4;
+        if (col.a >= 255) {
+            for (int i = 0; i < n; ++i, d += 4) {
+                Store(d, word);
+            }
+            continue;
+        }
+        for (int i = 0; i < n; ++i, d += 4) {
+            const uint32_t v = Load(d);
+            const uint32_t outRb = (((v & 0x00FF00FFu) * keep + rb) >> 8) & 0x00FF00FFu;
+            const uint32_t outGa = (((v >> 8) & 0x00FF00FFu) * keep + ga) & 0xFF00FF00u;
+            Store(d, outRb | outGa | kAlphaBits);
+        }
+    }
+}
+
+// The one texel every sample of a texture region reaches, when all texels of [x0, x1] × [y0, y1] are equal.
+bool UniformRegion(const Source& src, int x0, int x1, int y0, int y1, uint32_t& texel) {
+    x0 = std::clamp(x0, 0, src.width - 1);
+    x1 = std::clamp(x1, 0, src.width - 1);
+    y0 = std::clamp(y0, 0, src.height - 1);
+    y1 = std::clamp(y1, 0, src.height - 1);
+    texel = Load(src.pixels + (static_cast<std::size_t>(y0) * src.width + x0) * 4);
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t* row = src.pixels + static_cast<std::size_t>(y) * src.width * 4;
+        for (int x = x0; x <= x1; ++x) {
+            if (Load(row + static_cast<std::size_t>(x) * 4) != texel) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // An axis-aligned quad from (x0, y0) to (x1, y1) in pixels, its texture coordinates u0..u1 across and
 // v0..v1 up, one colour.
 void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -156,26 +199,7 @@ void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float
     }
     const int n = px1 - px0;
     if (src.pixels == nullptr) {
-        const uint32_t word = Pack(col.r, col.g, col.b, 255);
-        for (int y = py0; y < py1; ++y) {
-            uint8_t* d = t.Row(y) + static_cast<std::size_t>(px0) * 4;
-            if (col.a >= 255) {
-                for (int i = 0; i < n; ++i, d += 4) {
-                    Store(d, word);
-                }
-            } else {
-                // The colour's share is the same for every pixel: only the pixel's own share is multiplied.
-                const uint32_t a = static_cast<uint32_t>(col.a) + (static_cast<uint32_t>(col.a) >> 7);
-                const uint32_t keep = 256 - a;
-                const uint32_t rb = (word & 0x00FF00FFu) * a, ga = ((word >> 8) & 0x00FF00FFu) * a;
-                for (int i = 0; i < n; ++i, d += 4) {
-                    const uint32_t v = Load(d);
-                    const uint32_t outRb = (((v & 0x00FF00FFu) * keep + rb) >> 8) & 0x00FF00FFu;
-                    const uint32_t outGa = (((v >> 8) & 0x00FF00FFu) * keep + ga) & 0xFF00FF00u;
-                    Store(d, outRb | outGa | kAlphaBits);
-                }
-            }
-        }
+        FillRect(t, px0, px1, py0, py1, col);
         return;
     }
     // Texel coordinates (centres at whole numbers) at the first pixel centre, and their steps.
@@ -225,6 +249,26 @@ void DrawQuad(Target& t, float x0, float y0, float x1, float y1, float u0, float
             }
         }
         return;
+    }
+    // A magnified region of one colour (the middle of a sliced frame) is a plain fill: every bilinear
+    // sample of equal texels is that texel. Worth a look when the region is small against the quad.
+    {
+        const double txEnd = tx0 + (n - 1) * du, tyEnd = ty0 + (py1 - py0 - 1) * dv;
+        const int sx0 = static_cast<int>(std::floor(std::min(tx0, txEnd)));
+        const int sx1 = static_cast<int>(std::floor(std::max(tx0, txEnd))) + 1;
+        const int sy0 = static_cast<int>(std::floor(std::min(ty0, tyEnd)));
+        const int sy1 = static_cast<int>(std::floor(std::max(ty0, tyEnd))) + 1;
+        const long long region = static_cast<long long>(sx1 - sx0 + 1) * (sy1 - sy0 + 1);
+        uint32_t texel = 0;
+        if (region * 8 <= static_cast<long long>(n) * (py1 - py0) &&
+            UniformRegion(src, sx0, sx1, sy0, sy1, texel)) {
+            FillRect(t, px0, px1, py0, py1,
+                     Rgba{Mul255(static_cast<int>(texel & 0xFF), col.r),
+                          Mul255(static_cast<int>((texel >> 8) & 0xFF), col.g),
+                          Mul255(static_cast<int>((texel >> 16) & 0xFF), col.b),
+                          Mul255(static_cast<int>(AlphaOf(texel)), col.a)});
+            return;
+        }
     }
     const int fdu = ToFixed(du), fdv = ToFixed(dv);
     int fy = ToFixed(ty0);

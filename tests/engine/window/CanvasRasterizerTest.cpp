@@ -82,6 +82,18 @@ TEST(CanvasRasterizerTest, DrawsWhatTheSnapshotDrawsForEveryKindOfMesh) {
     auto sliced = ui.AddImage("sliced", {120, 140}, {90, 60}, Color::White());
     sliced->SetSprite(SpriteOf(Gradient(30, 30, 1.0f), Vector4(8, 8, 8, 8)));
     sliced->SetType(Image::Type::Sliced);
+    // A frame whose middle is one colour, stretched far (drawn as a plain fill) and tinted.
+    auto ring = std::make_shared<Texture2D>(12, 12, "ring");
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool edge = x < 2 || y < 2 || x > 9 || y > 9;
+            ring->SetPixel(x, y, edge ? Color(1.0f, 0.9f, 0.2f, 1.0f) : Color(0.1f, 0.2f, 0.5f, 0.8f));
+        }
+    }
+    ring->Apply();
+    auto framed = ui.AddImage("framed", {250, 100}, {110, 40}, Color(0.9f, 1.0f, 0.9f, 1.0f));
+    framed->SetSprite(SpriteOf(ring, Vector4(4, 4, 4, 4)));
+    framed->SetType(Image::Type::Sliced);
     auto radial = ui.AddImage("radial", {200, 140}, {60, 60}, Color(0.2f, 1.0f, 0.3f, 1.0f));
     radial->SetType(Image::Type::Filled);
     radial->SetFillMethod(Image::FillMethod::Radial360);
