@@ -14,24 +14,22 @@ namespace engine {
 
 struct DesktopWindow::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
     // SDL finger ids to pointer ids 0, 1, ...
     std::map<SDL_FingerID, int> fingers;
     bool minimised = false;
 
     ~Impl() {
-        if (texture != nullptr) {
-            SDL_DestroyTexture(texture);
-        }
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
-        }
         if (window != nullptr) {
             SDL_DestroyWindow(window);
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            QuitVideo();
+        }
+    }
+
+    // Stops the video subsystem; SDL itself goes with its last subsystem, so nothing it loaded stays.
+    static void QuitVideo() {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+            SDL_Quit();
         }
     }
 
@@ -81,27 +79,20 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
     // Touches stay touches and the mouse stays the mouse: neither is copied into the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Frames are drawn on the processor and copied into the window's own surface; no GPU renderer is
+    // made behind it (a GPU device presents through FramePresenter instead).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error != nullptr) {
             *error = SDL_GetError();
         }
+        Impl::QuitVideo();
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
     impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                    height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (impl->window == nullptr) {
-        if (error != nullptr) {
-            *error = SDL_GetError();
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-    if (impl->renderer == nullptr) {
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (impl->renderer == nullptr) {
+                                    height, SDL_WINDOW_RESIZABLE);
+    if (impl->window == nullptr || SDL_GetWindowSurface(impl->window) == nullptr) {
         if (error != nullptr) {
             *error = SDL_GetError();
         }
@@ -122,9 +113,7 @@ unsigned DesktopWindow::WindowId() const {
 
 void DesktopWindow::UpdateSize() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(_impl->renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
-        SDL_GetWindowSize(_impl->window, &w, &h);
-    }
+    SDL_GetWindowSize(_impl->window, &w, &h);
     if (w > 0 && h > 0 && (w != _width || h != _height)) {
         _width = w;
         _height = h;
@@ -252,24 +241,26 @@ void DesktopWindow::Present(const FrameBuffer& frame) {
     if (frame.width <= 0 || frame.height <= 0) {
         return;
     }
-    if (_impl->texture == nullptr || _impl->textureWidth != frame.width ||
-        _impl->textureHeight != frame.height) {
-        if (_impl->texture != nullptr) {
-            SDL_DestroyTexture(_impl->texture);
+    // The window's surface is made anew after a resize; a frame of another size is scaled into it.
+    SDL_Surface* target = SDL_GetWindowSurface(_impl->window);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.pixels.data()), frame.width,
+                                           frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (target == nullptr || source == nullptr) {
+        Debug::LogError(std::string("DesktopWindow.Present: ") + SDL_GetError());
+        if (source != nullptr) {
+            SDL_FreeSurface(source);
         }
-        _impl->texture = SDL_CreateTexture(_impl->renderer, SDL_PIXELFORMAT_RGBA32,
-                                           SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
-        if (_impl->texture == nullptr) {
-            Debug::LogError(std::string("DesktopWindow.Present: ") + SDL_GetError());
-            return;
-        }
-        _impl->textureWidth = frame.width;
-        _impl->textureHeight = frame.height;
+        return;
     }
-    SDL_UpdateTexture(_impl->texture, nullptr, frame.pixels.data(), frame.width * 4);
-    SDL_RenderClear(_impl->renderer);
-    SDL_RenderCopy(_impl->renderer, _impl->texture, nullptr, nullptr);
-    SDL_RenderPresent(_impl->renderer);
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    const int rc = source->w == target->w && source->h == target->h
+                       ? SDL_BlitSurface(source, nullptr, target, nullptr)
+                       : SDL_BlitScaled(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    if (rc != 0 || SDL_UpdateWindowSurface(_impl->window) != 0) {
+        Debug::LogError(std::string("DesktopWindow.Present: ") + SDL_GetError());
+    }
 }
 
 }  // namespace engine

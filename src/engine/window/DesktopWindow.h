@@ -2,7 +2,7 @@
 // size (Screen::SetResolution follows it); mouse presses, moves, releases and wheel turns, and touches,
 // reach the pointer input module as synthetic pointer input (the mouse as pointer -1, each finger as
 // 0, 1, ...); minimising and restoring it pause and resume the player; closing it asks the player to quit.
-// It presents frames through an SDL renderer texture (FramePresenter).
+// It presents frames by copying them into the window's own surface (FramePresenter).
 //
 //   auto window = engine::DesktopWindow::Open("Kestrel", 1334, 750, &error);   // null without a display
 //   window->PumpEvents(player);            // once per frame, before the frame's updates
