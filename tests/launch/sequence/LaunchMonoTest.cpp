@@ -50,8 +50,11 @@ struct Launch {
     engine::testing::World world;
     int handOvers = 0;
 
-    explicit Launch(bool holdLogin = false, bool withLogo = false) : services(HeldOptions(holdLogin)) {
-        CopyPackageFile(world, "Loading1.png");
+    explicit Launch(bool holdLogin = false, bool withLogo = false, bool withBackground = true)
+        : services(HeldOptions(holdLogin)) {
+        if (withBackground) {
+            CopyPackageFile(world, "Loading1.png");
+        }
         if (withLogo) {
             CopyPackageFile(world, "HotFixLogo.png");
         }
@@ -108,6 +111,10 @@ TEST(LaunchMonoTest, TheFirstStartWaitsForTheAgreementAndALaterStartGoesStraight
     EXPECT_EQ(engine::PlayerPrefs::GetInt("UserAgreement", 0), 1);
     ASSERT_TRUE(l.StepUntil([] { return Shown("Logo"); }));
     EXPECT_TRUE(HotFixWindow::_imgLogo->GetSprite()) << "the package's logo is shown";
+    ASSERT_TRUE(LaunchMono::DynamicTexture && LaunchMono::DynamicLogo);
+    EXPECT_EQ(Find("DynamicPanel")->GetComponent<engine::Image>()->GetSprite()->Texture(),
+              LaunchMono::DynamicTexture)
+        << "the package's background is shown";
     // A second press of agree (the callback stays set) starts nothing more.
     HotFixWindow::OnAgree();
     const double logoAt = l.Now();
@@ -278,10 +285,12 @@ TEST(LaunchMonoTest, AMissingOrBrokenBuildConfigurationStopsWithAMessage) {
 }
 
 TEST(LaunchMonoTest, ASecondLoadOfTheLaunchSceneDoesNothingMore) {
-    Launch l;
+    // Without a background picture the sequence goes on all the same.
+    Launch l(false, false, false);
     engine::PlayerPrefs::SetInt("UserAgreement", 1);
     l.LoadScene();
     ASSERT_TRUE(l.StepUntil([&] { return l.handOvers > 0; }));
+    EXPECT_FALSE(LaunchMono::DynamicTexture);
     auto bridge = SDKManager::GetInstance();
     l.LoadScene();
     l.world.StepSeconds(12.0);
