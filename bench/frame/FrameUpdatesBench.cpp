@@ -1,10 +1,12 @@
 // Lua functions reached from the frame loop, 10,000 per frame, against a plain Lua loop calling the
-// same closures: behaviours whose per-frame function is a script function, number tweens made by
-// scripts (their setter runs every frame), and routines that call a script function every frame. Each
+// same closures: script behaviours (their update functions), behaviours of C++ that call a script
+// function in their Update, number tweens made by scripts (their setter runs every frame), and routines
+// that call a script function every frame. Each
 // iteration is one frame (Player::Step) or one pass of the plain loop; "per_update" is the time per
 // script function called.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,13 @@ constexpr const char* kClosures = R"(
     loop.Call(closures, static_cast<float>(kFrame));
 }
 
+// KESTREL_BENCH_ITERATIONS fixes the number of iterations (for counting instructions).
+void Iterations(benchmark::internal::Benchmark* b) {
+    if (const char* fixed = std::getenv("KESTREL_BENCH_ITERATIONS")) {
+        b->Iterations(std::atoi(fixed));
+    }
+}
+
 struct Scene {
     engine::testing::World world;
     LuaEnv env;
@@ -78,9 +87,9 @@ void BM_PlainLuaLoop(benchmark::State& state) {
     }
     Scene::PerUpdate(state);
 }
-BENCHMARK(BM_PlainLuaLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLuaLoop)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
-// A behaviour whose Update calls its script function with the frame's delta time.
+// A behaviour of C++ whose Update calls its script function with the frame's delta time.
 class ScriptUpdate final : public engine::Behaviour {
 public:
     LuaFunction<void(float)> update;
@@ -97,7 +106,23 @@ void BM_FrameBehaviourUpdates(benchmark::State& state) {
     }
     s.Frames(state);
 }
-BENCHMARK(BM_FrameBehaviourUpdates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBehaviourUpdates)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// Script behaviours made by a script, each with its update function.
+void BM_FrameScriptBehaviours(benchmark::State& state) {
+    Scene s;
+    s.env
+        .Load(R"(
+            local fs = ...
+            for i = 1, #fs do
+                SceneObject("o"):AddComponent("ScriptBehaviour").update = fs[i]
+            end
+        )",
+              "behaviours")
+        .Call(s.closures);
+    s.Frames(state);
+}
+BENCHMARK(BM_FrameScriptBehaviours)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
 // Number tweens made by a script, each handing its value to its closure every frame.
 void BM_FrameTweenSetters(benchmark::State& state) {
@@ -106,7 +131,7 @@ void BM_FrameTweenSetters(benchmark::State& state) {
         .Call(s.closures);
     s.Frames(state);
 }
-BENCHMARK(BM_FrameTweenSetters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameTweenSetters)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
 // Routines that call their script function once per frame.
 engine::Routine EveryFrame(LuaFunction<void(float)> f) {
@@ -125,7 +150,7 @@ void BM_FrameRoutineCallbacks(benchmark::State& state) {
     }
     s.Frames(state);
 }
-BENCHMARK(BM_FrameRoutineCallbacks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRoutineCallbacks)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
 }  // namespace
 

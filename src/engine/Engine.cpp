@@ -4,6 +4,7 @@
 namespace engine {
 
 void RegisterCoreTypes();
+void RegisterScriptTypes();
 void RegisterRenderTypes();
 void RegisterAudioTypes();
 void RegisterAnimationTypes();
@@ -13,6 +14,7 @@ void RegisterTweenTypes();
 
 void RegisterEngineTypes() {
     RegisterCoreTypes();
+    RegisterScriptTypes();
     RegisterRenderTypes();
     RegisterAudioTypes();
     RegisterAnimationTypes();

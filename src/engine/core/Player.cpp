@@ -8,6 +8,7 @@
 #include "engine/core/AsyncOperation.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Debug.h"
+#include "engine/core/FrameCallRunner.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -18,13 +19,17 @@ namespace {
 
 Player* g_current = nullptr;
 uint64_t g_nextPlayerId = 1;
+// Layout numbers of the players' behaviour lists, never repeated in the process (frame-call runners
+// keep what they prepared by position under a layout number).
+uint64_t g_nextLayout = 1;
 
 // Floating-point slack when comparing accumulated times.
 constexpr double kTimeSlack = 1e-9;
 
 }  // namespace
 
-Player::Player(std::shared_ptr<Clock> clock) : _clock(std::move(clock)), _id(g_nextPlayerId++) {
+Player::Player(std::shared_ptr<Clock> clock)
+    : _clock(std::move(clock)), _id(g_nextPlayerId++), _layout(g_nextLayout++) {
     if (g_current != nullptr) {
         throw std::logic_error("a second engine player was created while one exists");
     }
@@ -69,6 +74,7 @@ Player& Player::Require() {
 
 namespace {
 enum Pass { kPassFixedUpdate, kPassUpdate, kPassLateUpdate, kPassOnGUI };
+constexpr const char* kPassNames[] = {"FixedUpdate: ", "Update: ", "LateUpdate: ", "OnGUI: "};
 }  // namespace
 
 template <class F>
@@ -87,7 +93,33 @@ void Player::ForEachInPass(int pass, F&& f) {
     auto& items = _passes[pass].items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         Behaviour* b = items[i];
-        if (b != nullptr && b->_started && b->IsActiveAndEnabled()) {
+        if (b == nullptr) {
+            continue;
+        }
+        // A run of behaviours whose callbacks one runner makes (script functions of one state) goes to the
+        // runner in one piece; whatever it leaves is visited here.
+        if (FrameCallRunner* runner = b->_frameCallRunner; runner != nullptr && pass != kPassOnGUI) {
+            std::size_t end = i + 1;
+            while (end < items.size() && (items[end] == nullptr || items[end]->_frameCallRunner == runner)) {
+                ++end;
+            }
+            std::size_t done = 0;
+            try {
+                done =
+                    runner->RunPass(static_cast<uint8_t>(1u << pass), items.data() + i, end - i, i, _layout);
+            } catch (...) {
+                Debug::LogCurrentException(kPassNames[pass]);
+            }
+            if (done > 0) {
+                i += std::min(done, end - i) - 1;
+                continue;
+            }
+            b = items[i];
+            if (b == nullptr) {
+                continue;
+            }
+        }
+        if (b->_started && b->IsActiveAndEnabled()) {
             f(b);
         }
     }
@@ -604,10 +636,11 @@ void Player::UnregisterBehaviour(Behaviour* behaviour) {
 }
 
 void Player::Compact() {
-    auto compact = [](BehaviourList& list, auto slotOf) {
+    auto compact = [this](BehaviourList& list, auto slotOf) {
         if (list.holes == 0 || list.holes * 4 < list.items.size()) {
             return;
         }
+        _layout = g_nextLayout++;
         std::size_t w = 0;
         for (Behaviour* b : list.items) {
             if (b != nullptr) {

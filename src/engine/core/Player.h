@@ -173,6 +173,8 @@ private:
     };
     BehaviourList _all;
     BehaviourList _passes[4];
+    // Changes whenever Compact renumbers a list (frame-call runners keep what they prepare by position).
+    uint64_t _layout;
     std::vector<Behaviour*> _startQueue;
 
     std::vector<std::shared_ptr<detail::RoutineState>> _routines;

@@ -147,6 +147,8 @@ struct Box {
     std::shared_ptr<void> holder;    // reference classes: keeps the object alive
 };
 
+class BehaviourRunner;
+
 // The per-state registry of the binding layer; the state's extra space points at it.
 struct EnvState {
     LuaEnv* env = nullptr;
@@ -160,6 +162,8 @@ struct EnvState {
     int cache = LUA_NOREF;         // the weak-valued table from object identity to its box
     int delegateMeta = LUA_NOREF;  // the metatable of C++ callbacks held by Lua closures
     bool binaryChunks = false;
+    // Calls the script behaviours' functions a run at a time (made when the first one gets a function).
+    std::shared_ptr<BehaviourRunner> behaviourRunner;
 
     const ClassInfo* ById(int id) const {
         return id < static_cast<int>(byId.size()) ? byId[static_cast<std::size_t>(id)] : nullptr;
