@@ -1,6 +1,6 @@
-// kestrel-devserver: runs the local web services (DevServer.h) on loopback until it is interrupted or
-// its --seconds have passed. The chosen ports are printed on one line and, with --port-file, written to
-// a file as "http=PORT" and "https=PORT" lines (-1 for a listener that is off).
+// kestrel-devserver: runs the local web services and the game server (DevServer.h) on loopback until it is
+// interrupted or its --seconds have passed. The chosen ports are printed on one line and, with --port-file,
+// written to a file as "http=PORT", "https=PORT" and "game=PORT" lines (-1 for a listener that is off).
 #include <CLI/CLI.hpp>
 
 #include <atomic>
@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     app.add_option("--porn-errorcode", options.porn.errorcode, "error code imageporn answers (0: judge)");
     app.add_option("--terror-errorcode", options.terrorism.errorcode,
                    "error code imageterrorism answers (0: judge)");
+    app.add_option("--game-port", options.gamePort, "game server port (0: a free one, -1: no game server)");
+    app.add_option("--game-tick", options.gameTickSeconds,
+                   "seconds between the game server's notices (0: none)");
     app.add_option("--port-file", portFile, "write the chosen ports to this file");
     app.add_option("--seconds", seconds, "stop after this many seconds (0: run until interrupted)");
     CLI11_PARSE(app, argc, argv);
@@ -78,7 +81,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kestrel-devserver: cannot write %s\n", portFile.c_str());
             return 1;
         }
-        std::printf("kestrel-devserver: http=%d https=%d\n", server.HttpPort(), server.HttpsPort());
+        std::printf("kestrel-devserver: http=%d https=%d game=%d\n", server.HttpPort(), server.HttpsPort(),
+                    server.GamePort());
         std::fflush(stdout);
 
         std::signal(SIGINT, OnSignal);
