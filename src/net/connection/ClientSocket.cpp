@@ -314,9 +314,10 @@ void ClientSocket::Run() {
             _lsEventList.assign(_eventList.begin(), _eventList.begin() + static_cast<std::ptrdiff_t>(n));
             _eventList.erase(_eventList.begin(), _eventList.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        // A copy, so that a callback may replace the callbacks.
-        EventUtils::EventWithInt evt = _luaSocketEvent;
         for (int code : _lsEventList) {
+            // A copy for each call: a callback may replace or forget the callbacks, and what follows
+            // goes to the callback of that moment.
+            EventUtils::EventWithInt evt = _luaSocketEvent;
             if (!evt) {
                 break;
             }
@@ -354,8 +355,8 @@ void ClientSocket::Run() {
     }
     _recBytes -= taken;
     if (!_lsRecMsgList.empty()) {
-        EventUtils::SocketDispatchEvent dispatch = _luaDispatchEvent;
         for (const ReceiveProtoMsg& msg : _lsRecMsgList) {
+            EventUtils::SocketDispatchEvent dispatch = _luaDispatchEvent;
             if (!dispatch) {
                 break;
             }

@@ -358,9 +358,12 @@ TEST_F(ConnectionTest, ClosedEndsTheConnectionQuietlyAndOnDestroyForgetsEverythi
 }
 
 TEST_F(ConnectionTest, AFailingCallbackIsLoggedAndTheNextMessageStillArrives) {
-    Listen([](const Received& m) {
+    Listen([&](const Received& m) {
         if (m.body == "bad") {
             throw std::runtime_error("script error in dispatch");
+        }
+        if (m.body == "stop") {
+            Socket().OnDestroy();
         }
     });
     ConnectAndWait();
@@ -369,6 +372,14 @@ TEST_F(ConnectionTest, AFailingCallbackIsLoggedAndTheNextMessageStillArrives) {
     ASSERT_TRUE(StepUntil([&] { return messages.size() == 2; }));
     EXPECT_EQ(messages[1].body, "good");
     EXPECT_TRUE(world.Log().Contains(engine::LogType::Error, "ClientSocket.Run: script error in dispatch"));
+
+    // A callback that ends everything: the rest of that frame's messages go nowhere.
+    server.SendToAll(80, "stop");
+    server.SendToAll(80, "never");
+    ASSERT_TRUE(WaitUntil([&] { return Socket().ReceivedCount() == 2; }));
+    world.StepFrames(2);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2].body, "stop");
 }
 
 TEST_F(ConnectionTest, LockObjectsReplacedInTrafficLoseAndDuplicateNothing) {
