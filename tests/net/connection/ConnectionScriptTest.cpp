@@ -31,7 +31,9 @@ protected:
         return o;
     }
 
-    std::vector<engine::script::LuaRef> Run(const std::string& code) { return env.DoString(code, "connection"); }
+    std::vector<engine::script::LuaRef> Run(const std::string& code) {
+        return env.DoString(code, "connection");
+    }
     bool Holds(const std::string& condition) { return Run("return " + condition)[0].As<bool>(); }
     bool StepUntilScript(const std::string& condition) {
         return StepUntil([&] { return Holds(condition); });
