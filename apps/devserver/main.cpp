@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
     app.add_option("--game-port", options.gamePort, "game server port (0: a free one, -1: no game server)");
     app.add_option("--game-tick", options.gameTickSeconds,
                    "seconds between the game server's notices (0: none)");
+    app.add_option("--login-delay", options.loginAnswerDelay,
+                   "seconds the login service waits before answering");
+    app.add_flag("--hold-login", options.holdLoginAnswers, "the login service never answers");
     app.add_option("--port-file", portFile, "write the chosen ports to this file");
     app.add_option("--seconds", seconds, "stop after this many seconds (0: run until interrupted)")
         ->check(cli::NotNegative());
