@@ -69,23 +69,28 @@ int64_t Add(int64_t a, int64_t b) {
 
 // ---- the raw C API versions: the tightest reasonable hand-written binding of the same classes ----
 //
-// Each C function keeps what it needs as upvalues instead of looking it up by name: the metatable that
-// tells its userdata apart (compared with lua_rawequal, as a careful binding checks its argument) and,
-// for field access, the interned key string (short strings are interned, so the key test is one pointer
-// comparison, no strcmp).
+// Nothing is looked up by name while the benchmarks run: each function keeps what it needs as an upvalue
+// (the counter's members, a metatable) or in a variable set once at start (the metatable that tells a
+// counter's userdata apart, compared by address, as a careful binding checks its argument). Keys are
+// looked up in a table, never compared with strcmp. The counter has a field beside its method, as the
+// bound Counter has, so its __index must be a function (a table could not read the field): one lookup of
+// the key in its members table finds the method or the field.
 
-// The userdata at `idx` when its metatable is the one at upvalue `mt`, else a Lua error.
-template <class T>
-T* RawCheck(lua_State* L, int idx, int mt) {
+const void* g_counterMetatable = nullptr;
+// The members table's value for the field "value" (a light userdata of this address).
+char g_valueField;
+
+// The counter in the userdata at `idx`, else a Lua error.
+Counter* RawCheckCounter(lua_State* L, int idx) {
     void* p = lua_touserdata(L, idx);
     if (p != nullptr && lua_getmetatable(L, idx)) {
-        const bool same = lua_rawequal(L, -1, lua_upvalueindex(mt));
+        const bool same = lua_topointer(L, -1) == g_counterMetatable;
         lua_pop(L, 1);
         if (same) {
-            return *static_cast<T**>(p);
+            return *static_cast<Counter**>(p);
         }
     }
-    luaL_typeerror(L, idx, "bound object");
+    luaL_typeerror(L, idx, "Counter");
     return nullptr;
 }
 
@@ -94,30 +99,33 @@ int RawAdd(lua_State* L) {
     return 1;
 }
 
-// Upvalue 1: the metatable of the counter's userdata.
 int RawCounterAdd(lua_State* L) {
-    Counter* c = RawCheck<Counter>(L, 1, 1);
+    Counter* c = RawCheckCounter(L, 1);
     lua_pushinteger(L, c->Add(luaL_checkinteger(L, 2)));
     return 1;
 }
 
-// Upvalues: 1 the metatable, 2 the key "value".
-int RawFieldIndex(lua_State* L) {
-    Counter* c = RawCheck<Counter>(L, 1, 1);
-    if (lua_rawequal(L, 2, lua_upvalueindex(2))) {
-        lua_pushinteger(L, c->value);
+// Upvalue 1: the members ("Add" → the method, "value" → the field's light userdata).
+int RawCounterIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    const int t = lua_rawget(L, lua_upvalueindex(1));
+    if (t == LUA_TFUNCTION) {
+        return 1;
+    }
+    if (t == LUA_TLIGHTUSERDATA) {
+        lua_pushinteger(L, RawCheckCounter(L, 1)->value);
         return 1;
     }
     return luaL_error(L, "no member %s", luaL_tolstring(L, 2, nullptr));
 }
 
-int RawFieldNewIndex(lua_State* L) {
-    Counter* c = RawCheck<Counter>(L, 1, 1);
-    if (lua_rawequal(L, 2, lua_upvalueindex(2))) {
-        c->value = luaL_checkinteger(L, 3);
+int RawCounterNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
+        RawCheckCounter(L, 1)->value = luaL_checkinteger(L, 3);
         return 0;
     }
-    return luaL_error(L, "no member %s", luaL_tolstring(L, 2, nullptr));
+    return luaL_error(L, "no field %s", luaL_tolstring(L, 2, nullptr));
 }
 
 int RawThingGc(lua_State* L) {
@@ -175,29 +183,24 @@ struct Fixture {
         lua_State* L = env.State();
         // Raw.
         lua_register(L, "RawAdd", &RawAdd);
-        // The counter: methods in its metatable, which is its own __index.
+        // The counter: its metatable, with __index and __newindex over its members table.
         lua_newtable(L);
         const int counterMt = lua_gettop(L);
-        lua_pushvalue(L, counterMt);
-        lua_setfield(L, counterMt, "__index");
-        lua_pushvalue(L, counterMt);
-        lua_pushcclosure(L, &RawCounterAdd, 1);
-        lua_setfield(L, counterMt, "Add");
-        RawGlobal(L, "rawCounter", counter.get(), counterMt);
-        lua_pop(L, 1);
-        // The counter with its field.
+        g_counterMetatable = lua_topointer(L, counterMt);
         lua_newtable(L);
-        const int fieldMt = lua_gettop(L);
-        lua_pushvalue(L, fieldMt);
-        lua_pushliteral(L, "value");
-        lua_pushcclosure(L, &RawFieldIndex, 2);
-        lua_setfield(L, fieldMt, "__index");
-        lua_pushvalue(L, fieldMt);
-        lua_pushliteral(L, "value");
-        lua_pushcclosure(L, &RawFieldNewIndex, 2);
-        lua_setfield(L, fieldMt, "__newindex");
-        RawGlobal(L, "rawField", counter.get(), fieldMt);
-        lua_pop(L, 1);
+        const int members = lua_gettop(L);
+        lua_pushcfunction(L, &RawCounterAdd);
+        lua_setfield(L, members, "Add");
+        lua_pushlightuserdata(L, &g_valueField);
+        lua_setfield(L, members, "value");
+        lua_pushvalue(L, members);
+        lua_pushcclosure(L, &RawCounterIndex, 1);
+        lua_setfield(L, counterMt, "__index");
+        lua_pushvalue(L, members);
+        lua_pushcclosure(L, &RawCounterNewIndex, 1);
+        lua_setfield(L, counterMt, "__newindex");
+        RawGlobal(L, "rawCounter", counter.get(), counterMt);
+        lua_pop(L, 2);
         // Things, without and with the identity table.
         lua_newtable(L);
         lua_pushcfunction(L, &RawThingGc);
@@ -288,13 +291,13 @@ void Bridge_MemberCall(benchmark::State& s) {
     RunLua(s, "local n = ... local c = counter for i = 1, n do c:Add(1) end");
 }
 void Raw_FieldRead(benchmark::State& s) {
-    RunLua(s, "local n = ... local c = rawField for i = 1, n do local v = c.value end");
+    RunLua(s, "local n = ... local c = rawCounter for i = 1, n do local v = c.value end");
 }
 void Bridge_FieldRead(benchmark::State& s) {
     RunLua(s, "local n = ... local c = counter for i = 1, n do local v = c.value end");
 }
 void Raw_FieldWrite(benchmark::State& s) {
-    RunLua(s, "local n = ... local c = rawField for i = 1, n do c.value = i end");
+    RunLua(s, "local n = ... local c = rawCounter for i = 1, n do c.value = i end");
 }
 void Bridge_FieldWrite(benchmark::State& s) {
     RunLua(s, "local n = ... local c = counter for i = 1, n do c.value = i end");
