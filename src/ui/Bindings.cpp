@@ -13,6 +13,7 @@
 #include "ui/BrindleButtonEvent.h"
 #include "ui/BrindleTools.h"
 #include "ui/FPS.h"
+#include "ui/UIComponentTypes.h"
 
 namespace engine::script::bindings {
 namespace {
@@ -35,10 +36,6 @@ void RegisterButton(LuaEnv& env) {
         .Property(
             "OnDelay", [](BrindleButton& b) { return EventRef(b, b.OnDelay()); },
             [](BrindleButton& b, const BrindleButtonEvent& e) { b.SetOnDelay(e); })
-        // false: the button ignores presses and clicks.
-        .Field("isActive", &BrindleButton::isActive)
-        // Played through the script host's "SoundPlay" on each accepted click when greater than 0.
-        .Field("soundId", &BrindleButton::soundId)
         .Method("RemoveAllListeners", &BrindleButton::RemoveAllListeners)
         // The pointer handlers; scripts may call them with a pointer record to fake input.
         .Method("OnPointerDown", &BrindleButton::OnPointerDown)
@@ -74,6 +71,8 @@ void RegisterTools(LuaEnv& env) {
 }  // namespace
 
 void ui(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    ::RegisterUIComponentTypes();
     RegisterButton(env);
     RegisterTools(env);
 }

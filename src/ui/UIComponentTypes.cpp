@@ -1,4 +1,4 @@
-// The user-interface subsystem's registration.
+// The user-interface subsystem's registration: its component types and their members.
 #include "ui/UIComponentTypes.h"
 
 #include "engine/core/SceneObject.h"
@@ -34,16 +34,26 @@ void RegisterUIComponentTypes() {
     TypeBuilder<BrindleDropDown, engine::Dropdown>("Brindle.UI.BrindleDropDown");
     TypeBuilder<BrindleEmptyImage, engine::ClippableGraphic>("Brindle.UI.BrindleEmptyImage");
     TypeBuilder<BrindleButton, engine::Behaviour>("Brindle.UI.BrindleButton")
-        .Field("isActive", &BrindleButton::isActive)
-        .Field("soundId", &BrindleButton::soundId)
+        .Field("isActive", &BrindleButton::isActive, "false: the button ignores presses and clicks.")
+        .Field("soundId", &BrindleButton::soundId,
+               "Played through the script host's \"SoundPlay\" on each accepted click when greater than 0.")
+        // The press and diverge effect's settings are the prefab's alone.
         .Field("_tweenTarget", &BrindleButton::_tweenTarget)
+        .NotForScripts()
         .Field("_showPressed", &BrindleButton::_showPressed)
+        .NotForScripts()
         .Field("_pressed", &BrindleButton::_pressed)
+        .NotForScripts()
         .Field("_pressedDuration", &BrindleButton::_pressedDuration)
+        .NotForScripts()
         .Field("_showDiverge", &BrindleButton::_showDiverge)
+        .NotForScripts()
         .Field("_diverge", &BrindleButton::_diverge)
+        .NotForScripts()
         .Field("_divergeDuration", &BrindleButton::_divergeDuration)
-        .Field("_clickDelay", &BrindleButton::_clickDelay);
+        .NotForScripts()
+        .Field("_clickDelay", &BrindleButton::_clickDelay)
+        .NotForScripts();
     TypeBuilder<UIButtonScale, engine::Behaviour>("Brindle.UI.UIButtonScale")
         .Field("tweenTarget", &UIButtonScale::tweenTarget)
         .Field("showPressed", &UIButtonScale::showPressed)

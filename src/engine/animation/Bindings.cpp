@@ -7,11 +7,14 @@
 
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/AnimationCurve.h"
+#include "engine/animation/AnimationTypes.h"
 #include "engine/script/Binder.h"
 
 namespace engine::script::bindings {
 
 void engine_animation(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterAnimationTypes();
     // Once and Clamp are the same mode.
     Enum<WrapMode>(env, "WrapMode")
         .Value("Default", WrapMode::Default)

@@ -15,6 +15,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/AssetRequests.h"
+#include "engine/assets/AssetsTypes.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/TypeRegistry.h"
@@ -136,6 +137,8 @@ void RegisterResources(LuaEnv& env) {
 }  // namespace
 
 void engine_assets(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterAssetsTypes();
     RegisterBundles(env);
     RegisterResources(env);
 }

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/script/Binder.h"
 
 namespace engine::script::bindings {
 
 void engine_audio(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterAudioTypes();
     Class<AudioClip, Object>(env, "AudioClip")
         // AudioClip.Create(name, lengthSamples, channels, frequency[, stream]): a silent clip. A channel
         // count or frequency below 1, a negative length or a clip beyond one hour of 8 channels at 192 kHz

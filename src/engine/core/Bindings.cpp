@@ -459,17 +459,13 @@ void RegisterObjects(LuaEnv& env) {
         });
 
     Class<Behaviour, Component>(env, "Behaviour")
-        .Property("enabled", &Behaviour::Enabled, &Behaviour::SetEnabled)
         .Property("isActiveAndEnabled", &Behaviour::IsActiveAndEnabled);
 
     Class<Transform, Component>(env, "Transform")
         .Property("position", &Transform::Position, &Transform::SetPosition)
         .Property("rotation", &Transform::Rotation, &Transform::SetRotation)
         .Property("eulerAngles", &Transform::EulerAngles, &Transform::SetEulerAngles)
-        .Property("localPosition", &Transform::LocalPosition, &Transform::SetLocalPosition)
-        .Property("localRotation", &Transform::LocalRotation, &Transform::SetLocalRotation)
         .Property("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
-        .Property("localScale", &Transform::LocalScale, &Transform::SetLocalScale)
         .Property("lossyScale", &Transform::LossyScale)
         .Property("forward", &Transform::Forward, &Transform::SetForward)
         .Property("right", &Transform::Right)

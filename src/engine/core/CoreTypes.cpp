@@ -1,4 +1,6 @@
 // Registration of the core's object types and their authored fields.
+#include "engine/core/CoreTypes.h"
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"

@@ -19,6 +19,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
@@ -283,50 +284,26 @@ void RegisterMeshes(LuaEnv& env) {
         .Method("Clear", &Mesh::Clear);
 
     Class<MeshFilter, Component>(env, "MeshFilter")
-        .Property("sharedMesh", &MeshFilter::SharedMesh, &MeshFilter::SetSharedMesh)
         // This filter's own copy of its mesh, made on first use; assigning sets the shared mesh.
         .Property("mesh", &MeshFilter::GetMesh, &MeshFilter::SetSharedMesh);
 }
 
 void RegisterRenderers(LuaEnv& env) {
     Class<Renderer, Component>(env, "Renderer")
-        .Property("enabled", &Renderer::Enabled, &Renderer::SetEnabled)
         // Whether some camera saw it in its last frame.
         .Property("isVisible", &Renderer::IsVisible)
         .Property("bounds", &Renderer::WorldBounds)
         .Property("sharedMaterial", &Renderer::SharedMaterial, &Renderer::SetSharedMaterial)
-        .Property("sharedMaterials", &Renderer::SharedMaterials, &Renderer::SetSharedMaterials)
         // The renderer's own copies (made on first use), so that changing them leaves the shared asset as
         // it is; assigning sets the shared materials.
         .Property("material", &Renderer::GetMaterial, &Renderer::SetMaterial)
-        .Property("materials", &Renderer::GetMaterials, &Renderer::SetSharedMaterials)
-        .Property("sortingLayerID", &Renderer::SortingLayerID, &Renderer::SetSortingLayerID)
-        .Property("sortingOrder", &Renderer::SortingOrder, &Renderer::SetSortingOrder)
-        .Property("lightmapIndex", &Renderer::LightmapIndex, &Renderer::SetLightmapIndex)
-        .Property("lightmapScaleOffset", &Renderer::LightmapScaleOffset, &Renderer::SetLightmapScaleOffset)
-        .Property("shadowCastingMode", &Renderer::ShadowCasting, &Renderer::SetShadowCasting)
-        .Property("receiveShadows", &Renderer::ReceiveShadows, &Renderer::SetReceiveShadows);
+        .Property("materials", &Renderer::GetMaterials, &Renderer::SetSharedMaterials);
 
     Class<MeshRenderer, Renderer>(env, "MeshRenderer");
 }
 
 void RegisterCameras(LuaEnv& env) {
     Class<Camera, Behaviour>(env, "Camera")
-        .Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("depth", &Camera::depth)
-        // The layer bits; any integer whose low 32 bits are the mask is taken (-1 is every layer).
-        .Property(
-            "cullingMask", [](const Camera& c) { return static_cast<int64_t>(c.cullingMask); },
-            [](Camera& c, int64_t mask) { c.cullingMask = static_cast<uint32_t>(mask); })
-        .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("rect", &Camera::rect)
-        .Field("allowHDR", &Camera::allowHDR)
-        .Field("allowMSAA", &Camera::allowMSAA)
         .Field("useOcclusionCulling", &Camera::useOcclusionCulling)
         .Property("targetTexture", &Camera::TargetTexture, &Camera::SetTargetTexture)
         .Property("pixelRect", &Camera::PixelRect)
@@ -370,6 +347,8 @@ void RegisterCameras(LuaEnv& env) {
 }  // namespace
 
 void engine_render(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterRenderTypes();
     RegisterEnums(env);
     RegisterTextures(env);
     RegisterShaders(env);

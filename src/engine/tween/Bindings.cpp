@@ -15,6 +15,7 @@
 #include "engine/script/Binder.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
+#include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
 #include "engine/uikit/CanvasGroup.h"
 
@@ -156,6 +157,8 @@ void RegisterCreators(LuaEnv& env) {
 }  // namespace
 
 void engine_tween(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterTweenTypes();
     RegisterHandle(env);
     RegisterCreators(env);
 }

@@ -23,6 +23,7 @@
 #include "engine/uikit/RectClipMask.h"
 #include "engine/uikit/RectTransform.h"
 #include "engine/uikit/Text.h"
+#include "engine/uikit/UITypes.h"
 
 namespace engine::script::bindings {
 
@@ -38,10 +39,6 @@ enum class Origin180 { Bottom, Left, Top, Right };
 
 void RegisterRects(LuaEnv& env) {
     Class<RectTransform, Component>(env, "RectTransform")
-        .Property("anchorMin", &RectTransform::AnchorMin, &RectTransform::SetAnchorMin)
-        .Property("anchorMax", &RectTransform::AnchorMax, &RectTransform::SetAnchorMax)
-        .Property("pivot", &RectTransform::Pivot, &RectTransform::SetPivot)
-        .Property("sizeDelta", &RectTransform::SizeDelta, &RectTransform::SetSizeDelta)
         .Property("anchoredPosition", &RectTransform::AnchoredPosition, &RectTransform::SetAnchoredPosition)
         // The rectangle in the object's own space, its pivot at the origin.
         .Property("rect", &RectTransform::GetRect)
@@ -106,39 +103,17 @@ void RegisterCanvases(LuaEnv& env) {
         .Value("Tangent", kShaderChannelTangent);
 
     Class<Canvas, Behaviour>(env, "Canvas")
-        .Property(
-            "renderMode", [](const Canvas& c) { return c.renderMode; },
-            [](Canvas& c, RenderMode m) { c.renderMode = Checked(m, RenderMode::WorldSpace, "RenderMode"); })
-        .Field("worldCamera", &Canvas::worldCamera)
-        .Field("planeDistance", &Canvas::planeDistance)
-        .Field("scaleFactor", &Canvas::scaleFactor)
-        .Field("sortingLayerID", &Canvas::sortingLayerID)
-        .Field("sortingOrder", &Canvas::sortingOrder)
-        .Field("overrideSorting", &Canvas::overrideSorting)
-        // AdditionalCanvasShaderChannels flags, or-ed together.
-        .Field("additionalShaderChannels", &Canvas::additionalShaderChannels)
         .Property("isRootCanvas", &Canvas::IsRootCanvas)
         .Property("rootCanvas", &Canvas::RootCanvas)
         // Rebuilds every graphic whose mesh is out of date now, instead of after the late updates.
         .Function("ForceUpdateCanvases", &Canvas::ForceUpdateCanvases);
 
-    Class<CanvasGroup, Behaviour>(env, "CanvasGroup")
-        // Clamped to [0, 1]; multiplies the alpha of everything at and below the group's object.
-        .Property("alpha", &CanvasGroup::GetAlpha, &CanvasGroup::SetAlpha)
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
-
+    Class<CanvasGroup, Behaviour>(env, "CanvasGroup");
     Class<RectClipMask, Behaviour>(env, "RectClipMask");
 }
 
 void RegisterGraphics(LuaEnv& env) {
     Class<Graphic, Behaviour>(env, "Graphic")
-        .Property("color", &Graphic::GetColor, &Graphic::SetColor)
-        // Whether the pointer can hit this graphic.
-        .Property("raycastTarget", &Graphic::RaycastTarget, &Graphic::SetRaycastTarget)
-        // nil: the toolkit's default material.
-        .Property("material", &Graphic::GetMaterial, &Graphic::SetMaterial)
         .Property("canvas", &Graphic::GetCanvas)
         .Property("rectTransform", &Graphic::GetRectTransform)
         .Property("depth", &Graphic::Depth)
@@ -146,24 +121,8 @@ void RegisterGraphics(LuaEnv& env) {
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetMaterialDirty", &Graphic::SetMaterialDirty)
         .Method("SetLayoutDirty", &Graphic::SetLayoutDirty);
-    Class<ClippableGraphic, Graphic>(env, "ClippableGraphic")
-        .Property("maskable", &ClippableGraphic::Maskable, &ClippableGraphic::SetMaskable);
-
+    Class<ClippableGraphic, Graphic>(env, "ClippableGraphic");
     Class<Image, ClippableGraphic>(env, "Image")
-        .Property("sprite", &Image::GetSprite, &Image::SetSprite)
-        .Property("type", &Image::GetType,
-                  [](Image& i, Image::Type t) { i.SetType(Checked(t, Image::Type::Filled, "Image.Type")); })
-        .Property("fillMethod", &Image::GetFillMethod,
-                  [](Image& i, Image::FillMethod m) {
-                      i.SetFillMethod(Checked(m, Image::FillMethod::Radial360, "Image.FillMethod"));
-                  })
-        // A value of the origin enumeration of the fill method (Image.OriginHorizontal, ...).
-        .Property("fillOrigin", &Image::FillOrigin, &Image::SetFillOrigin)
-        // Clamped to [0, 1].
-        .Property("fillAmount", &Image::FillAmount, &Image::SetFillAmount)
-        .Property("fillClockwise", &Image::FillClockwise, &Image::SetFillClockwise)
-        .Property("fillCenter", &Image::FillCenter, &Image::SetFillCenter)
-        .Property("preserveAspect", &Image::PreserveAspect, &Image::SetPreserveAspect)
         // Sizes the rectangle to the sprite's own size.
         .Method("SetNativeSize", &Image::SetNativeSize);
     Enum<Image::Type>(env, "Image.Type")
@@ -220,27 +179,6 @@ void RegisterGraphics(LuaEnv& env) {
         .Value("Overflow", VerticalWrapMode::Overflow);
 
     Class<Text, ClippableGraphic>(env, "Text")
-        .Property("text", &Text::GetText, &Text::SetText)
-        // nil: the default font.
-        .Property("font", &Text::GetFont, &Text::SetFont)
-        // Pixels, clamped to 1..300 when the text is laid out.
-        .Property("fontSize", &Text::FontSize, &Text::SetFontSize)
-        .Property(
-            "fontStyle", &Text::GetFontStyle,
-            [](Text& t, FontStyle s) { t.SetFontStyle(Checked(s, FontStyle::BoldAndItalic, "FontStyle")); })
-        .Property("lineSpacing", &Text::LineSpacing, &Text::SetLineSpacing)
-        .Property("supportRichText", &Text::SupportRichText, &Text::SetSupportRichText)
-        .Property(
-            "alignment", &Text::Alignment,
-            [](Text& t, TextAlign a) { t.SetAlignment(Checked(a, TextAlign::LowerRight, "TextAlign")); })
-        .Property("horizontalOverflow", &Text::HorizontalOverflow,
-                  [](Text& t, HorizontalWrapMode m) {
-                      t.SetHorizontalOverflow(Checked(m, HorizontalWrapMode::Overflow, "HorizontalWrapMode"));
-                  })
-        .Property("verticalOverflow", &Text::VerticalOverflow,
-                  [](Text& t, VerticalWrapMode m) {
-                      t.SetVerticalOverflow(Checked(m, VerticalWrapMode::Overflow, "VerticalWrapMode"));
-                  })
         // The size the text needs on one line, and the height it needs at its rectangle's width.
         .Property("preferredWidth", &Text::PreferredWidth)
         .Property("preferredHeight", &Text::PreferredHeight);
@@ -251,12 +189,6 @@ void RegisterEffects(LuaEnv& env) {
         // The graphic on the same object, or nil.
         .Property("graphic", &MeshEffect::GetGraphic);
     Class<Mirror, MeshEffect>(env, "Mirror")
-        .Property("mirrorType", &Mirror::GetMirrorType,
-                  [](Mirror& m, Mirror::MirrorType t) {
-                      m.SetMirrorType(Checked(t, Mirror::MirrorType::Quarter, "Mirror.MirrorType"));
-                  })
-        // The picture on the other side: right, above, upper right.
-        .Property("isReversed", &Mirror::IsReversed, &Mirror::SetIsReversed)
         // Sizes an image to its sprite, doubled along the mirrored axes.
         .Method("SetNativeSize", &Mirror::SetNativeSize);
     Enum<Mirror::MirrorType>(env, "Mirror.MirrorType")
@@ -268,6 +200,8 @@ void RegisterEffects(LuaEnv& env) {
 }  // namespace
 
 void engine_uikit(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterUITypes();
     RegisterRects(env);
     RegisterCanvases(env);
     RegisterGraphics(env);

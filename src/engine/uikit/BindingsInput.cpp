@@ -110,9 +110,6 @@ void RegisterEventSystem(LuaEnv& env) {
         .StaticProperty("current", &EventSystem::Current)
         .Property("currentSelectedSceneObject", &EventSystem::CurrentSelectedSceneObject)
         .Property("alreadySelecting", &EventSystem::AlreadySelecting)
-        .Field("firstSelectedSceneObject", &EventSystem::firstSelectedSceneObject)
-        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
         // Deselects the old object and selects the new one (nil selects nothing).
         .Method("SetSelectedSceneObject",
                 [](EventSystem& es, std::shared_ptr<SceneObject> selected) {
@@ -133,8 +130,7 @@ void RegisterEventSystem(LuaEnv& env) {
         });
 
     Class<HitTester, Behaviour>(env, "HitTester").Property("eventCamera", &HitTester::EventCamera);
-    Class<GraphicHitTester, HitTester>(env, "GraphicHitTester")
-        .Field("ignoreReversedGraphics", &GraphicHitTester::ignoreReversedGraphics);
+    Class<GraphicHitTester, HitTester>(env, "GraphicHitTester");
     Class<InputModule, Behaviour>(env, "InputModule");
     Class<PointerInputModule, InputModule>(env, "PointerInputModule");
     Class<EventTrigger, Behaviour>(env, "EventTrigger");
@@ -147,8 +143,6 @@ void RegisterSelectables(LuaEnv& env) {
     BindUIEvent<UIEvent<Vector2>>(env, "UIEventVector2");
 
     Class<Selectable, Behaviour>(env, "Selectable")
-        .Property("interactable", &Selectable::Interactable, &Selectable::SetInteractable)
-        .Field("targetGraphic", &Selectable::targetGraphic)
         // Interactable itself and not switched off by a canvas group above it.
         .Method("IsInteractable", &Selectable::IsInteractable)
         // Makes the element the current event system's selected object.
@@ -162,29 +156,13 @@ void RegisterSelectables(LuaEnv& env) {
         .Method("OnPointerClick", &Button::OnPointerClick);
 
     Class<Toggle, Selectable>(env, "Toggle")
-        // Setting a new value raises onValueChanged with it.
-        .Property("isOn", &Toggle::IsOn, &Toggle::SetIsOn)
         .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
-        .Field("graphic", &Toggle::graphic)
         .Property(
             "onValueChanged", [](Toggle& t) { return EventRef(t, t.onValueChanged); },
             [](Toggle& t, const UIEvent<bool>& e) { t.onValueChanged = e; })
         .Method("OnPointerClick", &Toggle::OnPointerClick);
 
     Class<ScrollRect, Behaviour>(env, "ScrollRect")
-        .Field("content", &ScrollRect::content)
-        .Field("viewport", &ScrollRect::viewport)
-        .Field("horizontal", &ScrollRect::horizontal)
-        .Field("vertical", &ScrollRect::vertical)
-        .Property(
-            "movementType", [](const ScrollRect& s) { return s.movementType; },
-            [](ScrollRect& s, ScrollRect::MovementType m) {
-                s.movementType = Checked(m, ScrollRect::MovementType::Clamped, "ScrollRect.MovementType");
-            })
-        .Field("elasticity", &ScrollRect::elasticity)
-        .Field("inertia", &ScrollRect::inertia)
-        .Field("decelerationRate", &ScrollRect::decelerationRate)
-        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
         // 0 at the left or bottom end of the content, 1 at the right or top end.
         .Property("normalizedPosition", &ScrollRect::NormalizedPosition, &ScrollRect::SetNormalizedPosition)
         .Property(
@@ -208,23 +186,12 @@ void RegisterSelectables(LuaEnv& env) {
         .Value("Clamped", ScrollRect::MovementType::Clamped);
 
     Class<Dropdown, Selectable>(env, "Dropdown")
-        // Clamped to the options; setting a new value raises onValueChanged with it.
-        .Property("value", &Dropdown::Value, &Dropdown::SetValue)
         .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
-        // The options' texts as an array (a copy: change it and assign it back).
-        .Property("options", &Dropdown::OptionTexts, &Dropdown::SetOptionTexts)
         .Method("AddOptions", &Dropdown::AddOptions)
         .Method("ClearOptions", &Dropdown::ClearOptions)
         .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
         .Method("Show", &Dropdown::Show)
         .Method("Hide", &Dropdown::Hide)
-        .Field("template", &Dropdown::templateRect)
-        .Field("captionText", &Dropdown::captionText)
-        .Field("captionImage", &Dropdown::captionImage)
-        .Field("itemText", &Dropdown::itemText)
-        .Field("itemImage", &Dropdown::itemImage)
-        // Real seconds between closing the list and destroying it.
-        .Field("alphaFadeSpeed", &Dropdown::alphaFadeSpeed)
         .Property(
             "onValueChanged", [](Dropdown& d) { return EventRef(d, d.onValueChanged); },
             [](Dropdown& d, const UIEvent<int>& e) { d.onValueChanged = e; });

@@ -1,5 +1,9 @@
-// Registration of the toolkit's component types and their authored fields.
+// Registration of the toolkit's component types and their members (what files set and scripts see).
+// Enumeration members are checked against their enumeration: the toolkit switches over them when it
+// lays out and draws.
+#include "engine/uikit/UITypes.h"
 #include "engine/core/SceneObject.h"
+
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -33,50 +37,65 @@ void RegisterUITypes() {
         .Property("sizeDelta", &RectTransform::SizeDelta, &RectTransform::SetSizeDelta);
     TypeBuilder<Canvas, Behaviour>("Canvas")
         .Field("renderMode", &Canvas::renderMode)
+        .Check(EnumRange(RenderMode::WorldSpace, "RenderMode"))
         .Field("worldCamera", &Canvas::worldCamera)
         .Field("planeDistance", &Canvas::planeDistance)
         .Field("scaleFactor", &Canvas::scaleFactor)
         .Field("sortingLayerID", &Canvas::sortingLayerID)
         .Field("sortingOrder", &Canvas::sortingOrder)
         .Field("overrideSorting", &Canvas::overrideSorting)
-        .Field("additionalShaderChannels", &Canvas::additionalShaderChannels);
+        .Field("additionalShaderChannels", &Canvas::additionalShaderChannels,
+               "AdditionalCanvasShaderChannels flags, or-ed together.");
     TypeBuilder<CanvasGroup, Behaviour>("CanvasGroup")
-        .Field("alpha", &CanvasGroup::alpha)
+        .Property("alpha", &CanvasGroup::GetAlpha, &CanvasGroup::SetAlpha,
+                  "Clamped to [0, 1]; multiplies the alpha of everything at and below the group's object.")
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
     TypeBuilder<Graphic, Behaviour>("Graphic")
         .NotCreatable()
         .Property("color", &Graphic::GetColor, &Graphic::SetColor)
-        .Property("raycastTarget", &Graphic::RaycastTarget, &Graphic::SetRaycastTarget)
-        .Property("material", &Graphic::GetMaterial, &Graphic::SetMaterial);
+        .Property("raycastTarget", &Graphic::RaycastTarget, &Graphic::SetRaycastTarget,
+                  "Whether the pointer can hit this graphic.")
+        .Property("material", &Graphic::GetMaterial, &Graphic::SetMaterial,
+                  "nil: the toolkit's default material.");
     TypeBuilder<ClippableGraphic, Graphic>("ClippableGraphic")
         .NotCreatable()
         .Property("maskable", &ClippableGraphic::Maskable, &ClippableGraphic::SetMaskable);
     TypeBuilder<Image, ClippableGraphic>("Image")
         .Property("sprite", &Image::GetSprite, &Image::SetSprite)
         .Property("type", &Image::GetType, &Image::SetType)
+        .Check(EnumRange(Image::Type::Filled, "Image.Type"))
         .Property("fillMethod", &Image::GetFillMethod, &Image::SetFillMethod)
-        .Property("fillOrigin", &Image::FillOrigin, &Image::SetFillOrigin)
-        .Property("fillAmount", &Image::FillAmount, &Image::SetFillAmount)
+        .Check(EnumRange(Image::FillMethod::Radial360, "Image.FillMethod"))
+        .Property("fillOrigin", &Image::FillOrigin, &Image::SetFillOrigin,
+                  "A value of the origin enumeration of the fill method (Image.OriginHorizontal, ...).")
+        .Property("fillAmount", &Image::FillAmount, &Image::SetFillAmount, "Clamped to [0, 1].")
         .Property("fillClockwise", &Image::FillClockwise, &Image::SetFillClockwise)
         .Property("fillCenter", &Image::FillCenter, &Image::SetFillCenter)
         .Property("preserveAspect", &Image::PreserveAspect, &Image::SetPreserveAspect);
     TypeBuilder<Text, ClippableGraphic>("Text")
         .Property("text", &Text::GetText, &Text::SetText)
-        .Property("font", &Text::GetFont, &Text::SetFont)
-        .Property("fontSize", &Text::FontSize, &Text::SetFontSize)
+        .Property("font", &Text::GetFont, &Text::SetFont, "nil: the default font.")
+        .Property("fontSize", &Text::FontSize, &Text::SetFontSize,
+                  "Pixels, clamped to 1..300 when the text is laid out.")
         .Property("fontStyle", &Text::GetFontStyle, &Text::SetFontStyle)
+        .Check(EnumRange(FontStyle::BoldAndItalic, "FontStyle"))
         .Property("lineSpacing", &Text::LineSpacing, &Text::SetLineSpacing)
         .Property("supportRichText", &Text::SupportRichText, &Text::SetSupportRichText)
         .Property("alignment", &Text::Alignment, &Text::SetAlignment)
+        .Check(EnumRange(TextAlign::LowerRight, "TextAlign"))
         .Property("horizontalOverflow", &Text::HorizontalOverflow, &Text::SetHorizontalOverflow)
-        .Property("verticalOverflow", &Text::VerticalOverflow, &Text::SetVerticalOverflow);
+        .Check(EnumRange(HorizontalWrapMode::Overflow, "HorizontalWrapMode"))
+        .Property("verticalOverflow", &Text::VerticalOverflow, &Text::SetVerticalOverflow)
+        .Check(EnumRange(VerticalWrapMode::Overflow, "VerticalWrapMode"));
     TypeBuilder<RectClipMask, Behaviour>("RectClipMask");
     TypeBuilder<MeshEffect, Behaviour>("MeshEffect");
     TypeBuilder<Mirror, MeshEffect>("Mirror")
         .Property("mirrorType", &Mirror::GetMirrorType, &Mirror::SetMirrorType)
-        .Property("isReversed", &Mirror::IsReversed, &Mirror::SetIsReversed);
+        .Check(EnumRange(Mirror::MirrorType::Quarter, "Mirror.MirrorType"))
+        .Property("isReversed", &Mirror::IsReversed, &Mirror::SetIsReversed,
+                  "The picture on the other side: right, above, upper right.");
     TypeBuilder<EventSystem, Behaviour>("EventSystem")
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
         .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
@@ -92,6 +111,8 @@ void RegisterUITypes() {
     TypeBuilder<Button, Selectable>("Button");
     TypeBuilder<Toggle, Selectable>("Toggle")
         .Property("isOn", &Toggle::IsOn, &Toggle::SetIsOnWithoutNotify)
+        .ScriptSetter(&Toggle::SetIsOn)
+        .Doc("Setting a new value from a script raises onValueChanged with it.")
         .Field("graphic", &Toggle::graphic);
     TypeBuilder<ScrollRect, Behaviour>("ScrollRect")
         .Field("content", &ScrollRect::content)
@@ -99,6 +120,7 @@ void RegisterUITypes() {
         .Field("horizontal", &ScrollRect::horizontal)
         .Field("vertical", &ScrollRect::vertical)
         .Field("movementType", &ScrollRect::movementType)
+        .Check(EnumRange(ScrollRect::MovementType::Clamped, "ScrollRect.MovementType"))
         .Field("elasticity", &ScrollRect::elasticity)
         .Field("inertia", &ScrollRect::inertia)
         .Field("decelerationRate", &ScrollRect::decelerationRate)
@@ -114,9 +136,13 @@ void RegisterUITypes() {
         .Field("captionImage", &Dropdown::captionImage)
         .Field("itemText", &Dropdown::itemText)
         .Field("itemImage", &Dropdown::itemImage)
-        .Field("alphaFadeSpeed", &Dropdown::alphaFadeSpeed)
-        .Property("options", &Dropdown::OptionTexts, &Dropdown::SetOptionTexts)
-        .Property("value", &Dropdown::Value, &Dropdown::SetValueWithoutNotify);
+        .Field("alphaFadeSpeed", &Dropdown::alphaFadeSpeed,
+               "Real seconds between closing the list and destroying it.")
+        .Property("options", &Dropdown::OptionTexts, &Dropdown::SetOptionTexts,
+                  "The options' texts as an array (a copy: change it and assign it back).")
+        .Property("value", &Dropdown::Value, &Dropdown::SetValueWithoutNotify)
+        .ScriptSetter(&Dropdown::SetValue)
+        .Doc("Clamped to the options; setting a new value from a script raises onValueChanged with it.");
     TypeBuilder<EventTrigger, Behaviour>("EventTrigger");
 }
 
