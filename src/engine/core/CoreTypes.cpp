@@ -14,9 +14,11 @@ void RegisterCoreTypes() {
     TypeBuilder<Component, Object>("Component");
     TypeBuilder<Transform, Component>("Transform")
         .NotCreatable()
-        .Property("localPosition", &Transform::LocalPosition, &Transform::SetLocalPosition)
-        .Property("localRotation", &Transform::LocalRotation, &Transform::SetLocalRotation)
-        .Property("localScale", &Transform::LocalScale, &Transform::SetLocalScale);
+        .Property("localPosition", &Transform::LocalPosition, &Transform::SetLocalPosition,
+                  "Relative to the parent.")
+        .Property("localRotation", &Transform::LocalRotation, &Transform::SetLocalRotation,
+                  "Relative to the parent.")
+        .Property("localScale", &Transform::LocalScale, &Transform::SetLocalScale, "Relative to the parent.");
     TypeBuilder<Behaviour, Component>("Behaviour")
         .Property("enabled", &Behaviour::Enabled, &Behaviour::SetEnabled);
 }

@@ -24,10 +24,12 @@ void RegisterRenderTypes() {
         .Property("enabled", &Renderer::Enabled, &Renderer::SetEnabled)
         .Property("sharedMaterials", &Renderer::SharedMaterials, &Renderer::SetSharedMaterials,
                   "The shared materials, one per sub-mesh (a fresh table on each read).")
-        .Property("sortingLayerID", &Renderer::SortingLayerID, &Renderer::SetSortingLayerID)
-        .Property("sortingOrder", &Renderer::SortingOrder, &Renderer::SetSortingOrder)
-        .Property("lightmapIndex", &Renderer::LightmapIndex, &Renderer::SetLightmapIndex)
-        .Property("lightmapScaleOffset", &Renderer::LightmapScaleOffset, &Renderer::SetLightmapScaleOffset)
+        .Property("sortingLayerID", &Renderer::SortingLayerID, &Renderer::SetSortingLayerID, "Drawing order.")
+        .Property("sortingOrder", &Renderer::SortingOrder, &Renderer::SetSortingOrder, "Drawing order.")
+        .Property("lightmapIndex", &Renderer::LightmapIndex, &Renderer::SetLightmapIndex,
+                  "-1 and `(1, 1, 0, 0)` without a lightmap.")
+        .Property("lightmapScaleOffset", &Renderer::LightmapScaleOffset, &Renderer::SetLightmapScaleOffset,
+                  "-1 and `(1, 1, 0, 0)` without a lightmap.")
         .Property("shadowCastingMode", &Renderer::ShadowCasting, &Renderer::SetShadowCasting)
         .Property("receiveShadows", &Renderer::ReceiveShadows, &Renderer::SetReceiveShadows);
     TypeBuilder<MeshRenderer, Renderer>("MeshRenderer");
@@ -42,9 +44,9 @@ void RegisterRenderTypes() {
             "cullingMask", [](const Camera& c) { return static_cast<int64_t>(c.cullingMask); },
             [](Camera& c, int64_t mask) { c.cullingMask = static_cast<uint32_t>(mask); },
             "The layer bits; any integer whose low 32 bits are the mask is taken (-1 is every layer).")
-        .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("rect", &Camera::rect)
+        .Field("clearFlags", &Camera::clearFlags, "`rect` is the normalised viewport.")
+        .Field("backgroundColor", &Camera::backgroundColor, "`rect` is the normalised viewport.")
+        .Field("rect", &Camera::rect, "`rect` is the normalised viewport.")
         .Field("allowHDR", &Camera::allowHDR)
         .Field("allowMSAA", &Camera::allowMSAA);
 }

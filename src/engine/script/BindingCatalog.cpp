@@ -66,45 +66,39 @@ ApiClass& BindingCatalog::Class(std::string_view name, ApiClass::Kind kind, std:
 
 void BindingCatalog::AddCallable(ApiClass& cls, ApiMember::Kind kind, std::string_view name,
                                  ApiSignature signature, const char* doc) {
-    const bool isStaticPlace = kind == ApiMember::Kind::Function || kind == ApiMember::Kind::Constructor ||
-                               kind == ApiMember::Kind::RawFunction;
+    if (doc != nullptr) {
+        auto [names, text] = SplitParamNames(doc);
+        signature.paramNames = std::move(names);
+        signature.doc = std::move(text);
+    }
+    // Functions and constructors share the class table, methods the instances, metamethods the metatable.
+    auto place = [](ApiMember::Kind k) {
+        switch (k) {
+            case ApiMember::Kind::Method:
+                return 0;
+            case ApiMember::Kind::Metamethod:
+                return 1;
+            default:
+                return 2;
+        }
+    };
     for (auto& m : cls.members) {
-        const bool sameStatic = m.kind == ApiMember::Kind::Function ||
-                                m.kind == ApiMember::Kind::Constructor ||
-                                m.kind == ApiMember::Kind::RawFunction;
-        if (m.name == name && sameStatic == isStaticPlace &&
-            (m.kind == ApiMember::Kind::Metamethod) == (kind == ApiMember::Kind::Metamethod) &&
-            m.kind != ApiMember::Kind::Property && m.kind != ApiMember::Kind::StaticProperty) {
+        const bool callable =
+            m.kind != ApiMember::Kind::Property && m.kind != ApiMember::Kind::StaticProperty;
+        if (callable && m.name == name && place(m.kind) == place(kind)) {
             if (kind == ApiMember::Kind::RawFunction) {
                 // A plain C function replaces what was there.
                 m.kind = kind;
                 m.overloads.clear();
-            } else {
-                m.overloads.push_back(std::move(signature));
             }
-            if (doc != nullptr && *doc != '\0') {
-                auto [names, text] = SplitParamNames(doc);
-                if (!text.empty()) {
-                    m.doc += m.doc.empty() ? text : " " + text;
-                }
-                if (m.paramNames.empty()) {
-                    m.paramNames = std::move(names);
-                }
-            }
+            m.overloads.push_back(std::move(signature));
             return;
         }
     }
     ApiMember& m = cls.members.emplace_back();
     m.kind = kind;
     m.name = std::string(name);
-    if (kind != ApiMember::Kind::RawFunction) {
-        m.overloads.push_back(std::move(signature));
-    }
-    if (doc != nullptr) {
-        auto [names, text] = SplitParamNames(doc);
-        m.paramNames = std::move(names);
-        m.doc = std::move(text);
-    }
+    m.overloads.push_back(std::move(signature));
     m.section = Current().id;
 }
 

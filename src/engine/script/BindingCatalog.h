@@ -47,18 +47,20 @@ struct ApiType {
     }
 };
 
-// One way to call a function: its parameters (an Optional parameter may be left out) and its results.
+// One way to call a function: its parameters (an Optional parameter may be left out), its results and
+// the description given with that registration.
 struct ApiSignature {
     std::vector<ApiType> params;
     std::vector<ApiType> results;
+    std::vector<std::string> paramNames;  // from the description, when it names them
+    std::string doc;
 };
 
 struct ApiMember {
     enum class Kind { Constructor, Method, Function, RawFunction, Property, StaticProperty, Metamethod };
     Kind kind = Kind::Method;
     std::string name;
-    std::string doc;
-    std::vector<std::string> paramNames;  // from the description, when it names them
+    std::string doc;                      // properties
     std::vector<ApiSignature> overloads;  // callables: one per registration of the name
     ApiType type;                         // properties
     bool readOnly = false;

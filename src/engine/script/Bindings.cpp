@@ -1,10 +1,87 @@
 // What the script layer itself gives every Lua state: the built-in module "lpeg".
+#include "engine/script/Binder.h"
 #include "engine/script/BuiltinModules.h"
 #include "engine/script/LuaEnv.h"
 
 namespace engine::script::bindings {
 
 void engine_script(LuaEnv& env) {
+    Page(
+        env, "The script bridge",
+        R"md(The bridge connects the Lua 5.4 state to C++: it runs chunks, loads modules, keeps Lua values for C++,
+and lets scripts use C++ classes. Its code is `src/engine/script/` (namespace `engine::script`,
+library `engine_script`).
+
+## For script writers
+
+### Objects, values and null
+
+- Engine objects (scene objects, components, transforms, and every class derived from `Object`) reach
+  scripts **by reference**: one C++ object is always the same userdata, so `rawequal(a, b)` tells whether
+  two values are the same object, and the userdata keeps the C++ object alive while a script holds it.
+- Value types (`Vector3`, `Quaternion`, `Color`, `Rect`, …) reach scripts **by value**: every read of
+  `t.position` is a fresh copy. `local p = t.position; p.x = 5` changes the copy only; write it back with
+  `t.position = p`.
+- A destroyed object cannot become `nil` in Lua. Test it with `Object.IsNull(x)`, which is true for `nil`
+  and for destroyed objects. Any member access on a destroyed object raises
+  `attempt to use a destroyed object (SceneObject.transform)`.
+- Integers are 64-bit and exact (`4611686018427387905` survives a round trip). Integer parameters refuse
+  numbers with a fraction (`number has no integer representation`) and numbers outside their range.
+- Byte arrays are Lua strings; zero bytes are kept.
+- Enumerations are tables of numbers (`RuntimePlatform.Android`); their values are plain integers.
+
+### Members
+
+- Properties are lower camel case (`obj.activeSelf`, `t.localScale`); methods and static functions are
+  PascalCase and called with `:` for methods (`obj:SetActive(false)`, `SceneObject.Find("Door")`).
+- `Class(...)` and `Class.New(...)` construct (`Vector3(1, 2, 3)`, `SceneObject("Door")`).
+- Writing a read-only property raises `property 'Screen.width' is read-only`; reading or writing a name
+  the class does not have raises `'Transform' has no member 'positon'`. Unknown names are errors, not `nil`,
+  so typos are found at once.
+- A name with several C++ overloads picks the first whose argument count and Lua types fit (integers and
+  floats are told apart); when none fits the error lists the argument types:
+  `no overload of 'Vector3.__mul' takes (Vector3, string)`.
+- Bad arguments raise `bad argument #2 to 'Transform.SetParent' (Transform expected, got number)`, with
+  the position of the script line.
+- A derived object answers the members of its bases and is accepted wherever a base is expected.
+- Class tables also hold the instance methods: `Transform.Translate(t, v)` is `t:Translate(v)`.
+
+### Callbacks
+
+A Lua function passed where C++ takes a callback is kept by C++ and called later on the main thread; it is
+released when C++ drops it (at once on the main thread, at the next frame's maintenance tick when dropped
+on another thread), after which the collector may take it. A C++ callback handed to Lua is an ordinary Lua
+function. Each side gets its own original back: a Lua function stored and read again is the same function.
+
+An error inside a callback becomes a C++ exception carrying the Lua message and traceback; the engine's
+frame loop logs it (the exception line shows `Scripts/Ticker:3: callback went wrong` and the
+`stack traceback:`) and goes on with the next callback.
+
+### Modules
+
+`require` consults the host's module loader first (the script host's loader reads scripts from the script
+bundles), then Lua's standard searchers. Built-in modules: `lpeg` (and, from the modules library,
+`rapidjson` and `protobuf.c`). Chunks load from source text; precompiled bytecode is refused unless the host
+allows it, since malformed bytecode can crash the virtual machine.
+
+### `kestrel script`
+
+```
+kestrel script FILE.lua [ARGS...]       run a file
+kestrel script -e 'CODE' [ARGS...]      run code
+    --frames N                          then run N frames of 1/30 s
+```
+
+Runs Lua through the full bridge (every class that any layer or subsystem registers), without the launcher,
+inside a player with a manual clock, so scripts can create scene objects. `print` writes to standard output,
+the engine's log to standard error; `arg[0]` is the file and `arg[1..]` the arguments; `require` also finds
+modules beside the file. A Lua error prints the message and the traceback to standard error and exits
+with status 1. `--streaming-assets` and `--persistent-data` (before `script`) set the application paths.
+
+```
+$ kestrel script -e 'local o = SceneObject("Cube") o.transform.position = Vector3(1, 2, 3) print(o.transform.position)'
+(1.00, 2.00, 3.00)
+```)md");
     env.AddBuiltinModule("lpeg", &OpenLpeg);
 }
 

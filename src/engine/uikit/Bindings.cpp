@@ -38,49 +38,63 @@ enum class Origin90 { BottomLeft, TopLeft, TopRight, BottomRight };
 enum class Origin180 { Bottom, Left, Top, Right };
 
 void RegisterRects(LuaEnv& env) {
-    Class<RectTransform, Component>(env, "RectTransform")
-        .Property("anchoredPosition", &RectTransform::AnchoredPosition, &RectTransform::SetAnchoredPosition)
-        // The rectangle in the object's own space, its pivot at the origin.
-        .Property("rect", &RectTransform::GetRect)
-        .Method("SetSizeWithCurrentAnchors",
-                [](RectTransform& r, RectTransform::Axis axis, float size) {
-                    r.SetSizeWithCurrentAnchors(
-                        Checked(axis, RectTransform::Axis::Vertical, "RectTransform.Axis"), size);
-                })
-        // The four corners (bottom-left, top-left, top-right, bottom-right) as an array.
-        .Method("GetWorldCorners",
-                [](const RectTransform& r) {
-                    Vector3 c[4];
-                    r.GetWorldCorners(c);
-                    return std::vector<Vector3>(c, c + 4);
-                })
-        .Method("GetLocalCorners", [](const RectTransform& r) {
-            Vector3 c[4];
-            r.GetLocalCorners(c);
-            return std::vector<Vector3>(c, c + 4);
-        });
+    Class<RectTransform, Component>(
+        env, "RectTransform",
+        R"md(A user-interface object's rectangle; its transform is `.transform` as for every component.
+
+`RectTransformMath` (screen points are pixels from the lower-left corner; the camera is nil for an
+overlay canvas):)md")
+        .Property("anchoredPosition", &RectTransform::AnchoredPosition, &RectTransform::SetAnchoredPosition,
+                  "The pivot's position from the anchor reference point.")
+        .Property("rect", &RectTransform::GetRect,
+                  "The rectangle in the object's own space, pivot at the origin.")
+        .Method(
+            "SetSizeWithCurrentAnchors",
+            [](RectTransform& r, RectTransform::Axis axis, float size) {
+                r.SetSizeWithCurrentAnchors(
+                    Checked(axis, RectTransform::Axis::Vertical, "RectTransform.Axis"), size);
+            },
+            "(axis, size) `RectTransform.Axis.Horizontal` 0, `Vertical` 1.")
+        .Method(
+            "GetWorldCorners",
+            [](const RectTransform& r) {
+                Vector3 c[4];
+                r.GetWorldCorners(c);
+                return std::vector<Vector3>(c, c + 4);
+            },
+            "An array of four `Vector3`: bottom-left, top-left, top-right, bottom-right.")
+        .Method(
+            "GetLocalCorners",
+            [](const RectTransform& r) {
+                Vector3 c[4];
+                r.GetLocalCorners(c);
+                return std::vector<Vector3>(c, c + 4);
+            },
+            "An array of four `Vector3`: bottom-left, top-left, top-right, bottom-right.");
     Enum<RectTransform::Axis>(env, "RectTransform.Axis")
         .Value("Horizontal", RectTransform::Axis::Horizontal)
         .Value("Vertical", RectTransform::Axis::Vertical);
 
     // Screen points are pixels from the bottom-left corner; the camera is nil for overlay canvases.
     Namespace(env, "RectTransformMath")
-        // ok, localPoint
-        .Function("ScreenPointToLocalPointInRectangle",
-                  [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
-                      Vector2 local(0.0f);
-                      bool ok = RectTransformMath::ScreenPointToLocalPointInRectangle(r, screenPoint, camera,
-                                                                                      local);
-                      return std::make_tuple(ok, local);
-                  })
-        // ok, worldPoint
-        .Function("ScreenPointToWorldPointInRectangle",
-                  [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
-                      Vector3 world(0.0f);
-                      bool ok = RectTransformMath::ScreenPointToWorldPointInRectangle(r, screenPoint, camera,
-                                                                                      world);
-                      return std::make_tuple(ok, world);
-                  })
+        .Function(
+            "ScreenPointToLocalPointInRectangle",
+            [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
+                Vector2 local(0.0f);
+                bool ok =
+                    RectTransformMath::ScreenPointToLocalPointInRectangle(r, screenPoint, camera, local);
+                return std::make_tuple(ok, local);
+            },
+            "ok, localPoint")
+        .Function(
+            "ScreenPointToWorldPointInRectangle",
+            [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
+                Vector3 world(0.0f);
+                bool ok =
+                    RectTransformMath::ScreenPointToWorldPointInRectangle(r, screenPoint, camera, world);
+                return std::make_tuple(ok, world);
+            },
+            "ok, worldPoint")
         .Function("RectangleContainsScreenPoint",
                   [](const RectTransform& r, const Vector2& screenPoint) {
                       return RectTransformMath::RectangleContainsScreenPoint(r, screenPoint, nullptr);
@@ -105,26 +119,30 @@ void RegisterCanvases(LuaEnv& env) {
     Class<Canvas, Behaviour>(env, "Canvas")
         .Property("isRootCanvas", &Canvas::IsRootCanvas)
         .Property("rootCanvas", &Canvas::RootCanvas)
-        // Rebuilds every graphic whose mesh is out of date now, instead of after the late updates.
-        .Function("ForceUpdateCanvases", &Canvas::ForceUpdateCanvases);
+        .Function("ForceUpdateCanvases", &Canvas::ForceUpdateCanvases,
+                  "Rebuilds every out-of-date graphic now instead of after the late updates.");
 
-    Class<CanvasGroup, Behaviour>(env, "CanvasGroup");
+    Class<CanvasGroup, Behaviour>(
+        env, "CanvasGroup",
+        R"md(`RectClipMask` (a `Behaviour`, no members of its own) clips the graphics below it to its rectangle.)md");
     Class<RectClipMask, Behaviour>(env, "RectClipMask");
 }
 
 void RegisterGraphics(LuaEnv& env) {
     Class<Graphic, Behaviour>(env, "Graphic")
-        .Property("canvas", &Graphic::GetCanvas)
-        .Property("rectTransform", &Graphic::GetRectTransform)
-        .Property("depth", &Graphic::Depth)
+        .Property("canvas", &Graphic::GetCanvas,
+                  "The nearest canvas; the rectangle; the drawing position (-1 when not drawn)")
+        .Property("rectTransform", &Graphic::GetRectTransform,
+                  "The nearest canvas; the rectangle; the drawing position (-1 when not drawn)")
+        .Property("depth", &Graphic::Depth,
+                  "The nearest canvas; the rectangle; the drawing position (-1 when not drawn)")
         .Method("SetAllDirty", &Graphic::SetAllDirty)
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetMaterialDirty", &Graphic::SetMaterialDirty)
         .Method("SetLayoutDirty", &Graphic::SetLayoutDirty);
     Class<ClippableGraphic, Graphic>(env, "ClippableGraphic");
     Class<Image, ClippableGraphic>(env, "Image")
-        // Sizes the rectangle to the sprite's own size.
-        .Method("SetNativeSize", &Image::SetNativeSize);
+        .Method("SetNativeSize", &Image::SetNativeSize, "Sizes the rectangle to the sprite's own size.");
     Enum<Image::Type>(env, "Image.Type")
         .Value("Simple", Image::Type::Simple)
         .Value("Sliced", Image::Type::Sliced)
@@ -178,19 +196,24 @@ void RegisterGraphics(LuaEnv& env) {
         .Value("Truncate", VerticalWrapMode::Truncate)
         .Value("Overflow", VerticalWrapMode::Overflow);
 
-    Class<Text, ClippableGraphic>(env, "Text")
-        // The size the text needs on one line, and the height it needs at its rectangle's width.
-        .Property("preferredWidth", &Text::PreferredWidth)
-        .Property("preferredHeight", &Text::PreferredHeight);
+    Class<Text, ClippableGraphic>(
+        env, "Text",
+        R"md(The text colour is the graphic's `color`. `Font` is an `Object` without members of its own.)md")
+        .Property("preferredWidth", &Text::PreferredWidth,
+                  "The width on one line; the height at the rectangle's width.")
+        .Property("preferredHeight", &Text::PreferredHeight,
+                  "The width on one line; the height at the rectangle's width.");
 }
 
 void RegisterEffects(LuaEnv& env) {
     Class<MeshEffect, Behaviour>(env, "MeshEffect")
-        // The graphic on the same object, or nil.
-        .Property("graphic", &MeshEffect::GetGraphic);
-    Class<Mirror, MeshEffect>(env, "Mirror")
-        // Sizes an image to its sprite, doubled along the mirrored axes.
-        .Method("SetNativeSize", &Mirror::SetNativeSize);
+        .Property("graphic", &MeshEffect::GetGraphic, "The graphic on the same object, or nil.");
+    Class<Mirror, MeshEffect>(
+        env, "Mirror",
+        R"md(Assigning a number that is not a value of the property's enumeration raises an error
+(`Image.type: 9 is not a value of Image.Type`).)md")
+        .Method("SetNativeSize", &Mirror::SetNativeSize,
+                "Sizes an image to its sprite, doubled along the mirrored axes.");
     Enum<Mirror::MirrorType>(env, "Mirror.MirrorType")
         .Value("Horizontal", Mirror::MirrorType::Horizontal)
         .Value("Vertical", Mirror::MirrorType::Vertical)
@@ -202,6 +225,75 @@ void RegisterEffects(LuaEnv& env) {
 void engine_uikit(LuaEnv& env) {
     // The members that the type registry declares become properties of the classes below.
     engine::RegisterUITypes();
+    Page(env, "User interface: the toolkit and the widgets",
+         R"md(What scripts see of the user-interface toolkit (`src/engine/uikit/Bindings.cpp`,
+`src/engine/uikit/BindingsInput.cpp`) and of the client's widgets (`src/ui/Bindings.cpp`). Buttons,
+windows and their settings usually come with the interface templates; scripts find the objects, attach
+listeners and flip switches, and can also build windows themselves. Tweens are in `engine-tween.md`; how values,
+objects, null and errors behave in general is in `engine-script.md`. "ro" marks read-only properties.
+
+A small window built by a script:
+
+```lua
+local function Rect(name, parent, x, y, w, h)     -- a rectangle placed from its parent's lower-left corner
+    local o = SceneObject(name)
+    local rt = o:AddComponent("RectTransform")
+    o.transform:SetParent(parent, false)
+    rt.anchorMin, rt.anchorMax = Vector2(0, 0), Vector2(0, 0)
+    rt.sizeDelta, rt.anchoredPosition = Vector2(w, h), Vector2(x, y)
+    return o, rt
+end
+local window = SceneObject("Window")
+window:AddComponent("RectTransform")
+window:AddComponent("Canvas").sortingOrder = 5
+window:AddComponent("GraphicHitTester")
+local ok = Rect("OkButton", window.transform, 200, 90, 120, 40)
+ok:AddComponent("Image").color = Color.green
+local label = Rect("Label", ok.transform, 60, 20, 120, 40):AddComponent("Text")
+label.text, label.alignment = "OK", TextAlign.MiddleCenter
+local button = ok:AddComponent("Brindle.UI.BrindleButton")
+button.OnClick:AddListener(function(b) print("clicked", b.sceneObject.name) end)
+```
+
+An event system (`SceneObject("EventSystem")` with the components `EventSystem` and
+`PointerInputModule`) must exist for the pointer to reach anything.
+
+## Events
+
+Every event of the toolkit and the widgets (`Button.onClick`, `Toggle.onValueChanged`,
+`BrindleButton.OnClick`, ...) reaches scripts as a reference to the element's own event:
+
+| Member | Effect |
+|---|---|
+| `AddListener(f)` | adds the function; returns an id (0 for nil) |
+| `RemoveListener(id)`, `RemoveListener(f)` | removes the listener of that id, or every listener that is the function `f` |
+| `RemoveAllListeners()` | |
+| `Invoke(...)` | raises the event with the arguments |
+| `listenerCount` | ro |
+| `EventClass()` | a new, empty event (to replace an element's event: `button.OnDelay = Brindle.UI.BrindleButtonEvent()`) |
+
+The event classes are `UIEvent` (no arguments), `UIEventBool`, `UIEventInt`, `UIEventVector2` and
+`Brindle.UI.BrindleButtonEvent` (the button). Assigning an event to an element's event property copies
+its listeners into the element. An element drops its listeners when it is destroyed, so a listener that
+refers to its own element keeps nothing alive.
+
+## Rectangles and canvases
+
+## Graphics
+
+## Pointer input
+
+## Interactive elements
+
+## `GameUtils.IsNull(obj)`
+
+True for nil and for an engine object that has been destroyed (a destroyed object still held by a
+script compares unequal to nil but counts as null here); false for every other value. Other subsystems
+add their functions to the same `GameUtils` table.
+
+## Tween handles and eases
+
+See `engine-tween.md`.)md");
     RegisterRects(env);
     RegisterCanvases(env);
     RegisterGraphics(env);
