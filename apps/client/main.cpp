@@ -6,7 +6,8 @@
 // script bridge instead (every registered class, static class, enumeration and built-in module), without
 // the launcher: inside a player with a manual clock, so scripts can create scene objects; --frames N runs
 // N frames of 1/30 s afterwards. What the script prints goes to standard output; an error prints its
-// traceback to standard error and the exit status is 1.
+// traceback to standard error and the exit status is 1. `kestrel api-docs DIR` writes the script API
+// reference (ApiDocs.h).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ApiDocs.h"
 #include "engine/Engine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
@@ -121,6 +123,11 @@ int main(int argc, char** argv) {
     scriptCommand->add_option("-e,--execute", script.code, "Lua code to run instead of a file");
     scriptCommand->add_option("--frames", script.frames, "frames of 1/30 s to run after the script");
     scriptCommand->allow_extras();
+    std::string apiDocsDir;
+    std::string luacheckrc;
+    CLI::App* apiDocsCommand = app.add_subcommand("api-docs", "write the script API reference and stubs");
+    apiDocsCommand->add_option("dir", apiDocsDir, "the reference's folder (docs/script-api)")->required();
+    apiDocsCommand->add_option("--luacheckrc", luacheckrc, "where to write the luacheck configuration");
     CLI11_PARSE(app, argc, argv);
 
     if (persistent.empty()) {
@@ -136,6 +143,9 @@ int main(int argc, char** argv) {
 
     engine::RegisterEngineTypes();
     RegisterSystemTypes();
+    if (*apiDocsCommand) {
+        return WriteApiDocs(apiDocsDir, luacheckrc);
+    }
     if (*scriptCommand) {
         script.args = scriptCommand->remaining();
         if (!script.code.empty() && !script.file.empty()) {

@@ -1,7 +1,7 @@
 // What scripts see of the bundle subsystem so far: the hashed-name rule `ABDLManager.GetStringByMd5`
 // (every bundle and update file is stored under it) and the script-bundle cipher `GameUtils.ABDecryption`,
-// which joins the other subsystems' functions in the one `GameUtils` table. docs/script-api/bundles.md
-// lists the members.
+// which joins the other subsystems' functions in the one `GameUtils` table. The script API reference is
+// generated from these registrations.
 #include "bundles/ABDLManager.h"
 #include "bundles/GameUtilsBundles.h"
 #include "engine/script/Binder.h"

@@ -1,6 +1,7 @@
 // What scripts see of the SDK bridge: `SDKManager` (the bridge component, its pickers and its listener)
 // and the SDK object `SDKManager.TesselApi` (the platform SDK's operations, its dictionary and login
-// state). docs/script-api/sdk.md lists the members.
+// state). The script API reference is generated from
+// these registrations.
 #include <chrono>
 
 #include "engine/script/Binder.h"

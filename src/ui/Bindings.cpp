@@ -1,7 +1,8 @@
 // What scripts see of the user-interface subsystem: the client's button `Brindle.UI.BrindleButton` with
 // its event class, the tools `Brindle.UI.BrindleTools`, the null test `GameUtils.IsNull` (this
 // subsystem's part of the shared static class `GameUtils`) and the frame-rate overlay `FPS`. Member names
-// are the classes' own. docs/script-api/ui.md lists every member.
+// are the classes' own. The script API reference is generated from
+// these registrations.
 #include <memory>
 #include <string>
 
@@ -97,7 +98,10 @@ platform's "ScreenLog,text" events go to `FPS.Log`.)md")
 void ui(LuaEnv& env) {
     // The members that the type registry declares become properties of the classes below.
     ::RegisterUIComponentTypes();
-    Page(env, "Widgets", "What scripts see of the client's widgets: the button `Brindle.UI.BrindleButton` with its events, the tools `Brindle.UI.BrindleTools`, the null test `GameUtils.IsNull` and the frame-rate overlay `FPS`. The toolkit they build on is in engine-uikit.md.");
+    Page(env, "Widgets",
+         "What scripts see of the client's widgets: the button `Brindle.UI.BrindleButton` with its events, "
+         "the tools `Brindle.UI.BrindleTools`, the null test `GameUtils.IsNull` and the frame-rate overlay "
+         "`FPS`. The toolkit they build on is in engine-uikit.md.");
     RegisterButton(env);
     RegisterTools(env);
 }

@@ -1,6 +1,7 @@
 // What scripts see of the animation layer: keyframes, value curves and their wrap modes, and animation
 // clips made of named curves. Keyframes and curves are values (a read gives a copy: change it, then assign
-// it back); clips are objects. docs/script-api/assets.md lists the members.
+// it back); clips are objects. The script API reference is generated from
+// these registrations.
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ namespace engine::script::bindings {
 void engine_animation(LuaEnv& env) {
     // The members that the type registry declares become properties of the classes below.
     engine::RegisterAnimationTypes();
-    Page(env, "Animation data for scripts", "What scripts see of the animation layer: keyframes, curves and clips (see engine-assets.md for how they arrive in bundles).");
+    Page(env, "Animation data for scripts",
+         "What scripts see of the animation layer: keyframes, curves and clips (see engine-assets.md for how "
+         "they arrive in bundles).");
     // Once and Clamp are the same mode.
     Enum<WrapMode>(env, "WrapMode")
         .Value("Default", WrapMode::Default)

@@ -1,6 +1,7 @@
 // What scripts see of the asset layer: asset bundles (opened from a file or from bytes, synchronously or as
 // an operation), the requests that load them and their assets, the bundle manifest, text assets and the
-// built-in resources. docs/script-api/assets.md lists the members.
+// built-in resources. The script API reference is generated from
+// these registrations.
 //
 // Where C++ takes a type, scripts pass its registered name ("TextAsset", "Texture2D", "SceneObject"), as
 // they do for GetComponent. An unknown type name finds nothing: nothing can be of a type that does not

@@ -1,6 +1,7 @@
 // What scripts see of the audio layer: audio clips, the sample data that bundles carry and that the
 // system's audio functions cut and rebuild. Sample values are interleaved by channel and read and written
-// as Lua arrays of numbers. docs/script-api/assets.md lists the members.
+// as Lua arrays of numbers. The script API reference is generated from
+// these registrations.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -16,7 +17,8 @@ namespace engine::script::bindings {
 void engine_audio(LuaEnv& env) {
     // The members that the type registry declares become properties of the classes below.
     engine::RegisterAudioTypes();
-    Page(env, "Audio clips for scripts", "What scripts see of the audio layer: `AudioClip`, sample data in memory.");
+    Page(env, "Audio clips for scripts",
+         "What scripts see of the audio layer: `AudioClip`, sample data in memory.");
     Class<AudioClip, Object>(
         env, "AudioClip",
         R"md(Sample data in memory, values interleaved by channel (for two channels: left, right, left, right, …).)md")

@@ -2,8 +2,8 @@
 // their operators (vectors, quaternions, colours, rectangles, matrices, boxes, rays), asynchronous
 // operations, time, the application, the screen, persisted settings, layers and the log. Script
 // names follow one rule: properties in lower camel case (`position`, `localScale`, `activeSelf`), methods
-// and static functions in PascalCase as in C++ (`SetActive`, `GetComponent`). docs/script-api/core.md
-// lists every member.
+// and static functions in PascalCase as in C++ (`SetActive`, `GetComponent`). The script API reference is
+// generated from these registrations.
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -661,8 +661,6 @@ void engine_core(LuaEnv& env) {
 methods and static functions are PascalCase. "ro" marks read-only properties. Indices are 0-based as in
 C++. See `engine-script.md` for how values, objects, null and errors behave.
 
-## Objects
-
 ## Math value types
 
 All are values: reading gives a copy (see `engine-script.md`). The world is left-handed (x right, y up, z
@@ -683,9 +681,7 @@ forward); Euler angles are degrees, applied about z, then x, then y.
 `Mathf`: constants `PI Deg2Rad Rad2Deg Epsilon Infinity`; `Clamp Clamp01 Lerp LerpUnclamped InverseLerp
 Sign MoveTowards Approximately Repeat PingPong DeltaAngle LerpAngle SmoothStep RoundToInt FloorToInt
 CeilToInt IsPowerOfTwo NextPowerOfTwo ClosestPowerOfTwo`, and
-`value, velocity = Mathf.SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime)`.
-
-## Services)md");
+`value, velocity = Mathf.SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime)`.)md");
     RegisterMath(env);
     RegisterObjects(env);
     RegisterServices(env);

@@ -1,7 +1,8 @@
 // What scripts see of the render layer: textures (2D pictures with their pixels, render targets with the
 // temporary pool), sprites, shaders with the global shader state, materials with their properties and
 // keywords, meshes, renderers with their materials and drawing order, mesh filters, and cameras with their
-// settings, matrices and point conversions. docs/script-api/render.md lists the members.
+// settings, matrices and point conversions. The script API reference is generated from
+// these registrations.
 //
 // Shader properties are named by an identifier (`Shader.PropertyToID(name)`, an integer that stays the same
 // for the run) or by their name; every property function takes either.
@@ -472,14 +473,7 @@ they would draw.
 A shader property is named by its name (`"_Color"`) or by its identifier, `Shader.PropertyToID(name)`, an
 integer that stays the same for the run. Every property function takes either; identifiers save the name
 lookup in code that runs every frame. Properties that were never set read as 0, `(0, 0, 0, 0)`, the
-identity matrix and nil.
-
-## Enumerations (numbers)
-## Textures
-
-## Meshes
-
-## Renderers)md");
+identity matrix and nil.)md");
     RegisterEnums(env);
     RegisterTextures(env);
     RegisterShaders(env);

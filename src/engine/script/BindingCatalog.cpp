@@ -162,26 +162,41 @@ std::pair<std::vector<std::string>, std::string> SplitParamNames(std::string_vie
     if (close == std::string_view::npos) {
         return {names, std::string(doc)};
     }
-    std::string current;
-    for (std::size_t i = 1; i < close; ++i) {
-        const char c = doc[i];
-        if (c == ',') {
-            if (current.empty()) {
-                return {{}, std::string(doc)};
+    const std::string_view inside = doc.substr(1, close - 1);
+    auto isName = [](std::string_view n) {
+        if (n == "...") {
+            return true;
+        }
+        if (n.empty() || std::isdigit(static_cast<unsigned char>(n.front()))) {
+            return false;
+        }
+        for (char c : n) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+                return false;
             }
-            names.push_back(current);
-            current.clear();
-        } else if (c == ' ') {
-            continue;
-        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.') {
-            current += c;
-        } else {
+        }
+        return true;
+    };
+    std::size_t start = 0;
+    while (inside.find_first_not_of(' ') != std::string_view::npos) {
+        const std::size_t comma = inside.find(',', start);
+        std::string_view part =
+            inside.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        while (!part.empty() && part.front() == ' ') {
+            part.remove_prefix(1);
+        }
+        while (!part.empty() && part.back() == ' ') {
+            part.remove_suffix(1);
+        }
+        if (!isName(part)) {
             // Not a list of names: the description starts with a parenthesis of its own.
             return {{}, std::string(doc)};
         }
-    }
-    if (!current.empty()) {
-        names.push_back(current);
+        names.emplace_back(part);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
     }
     std::string_view rest = doc.substr(close + 1);
     while (!rest.empty() && rest.front() == ' ') {

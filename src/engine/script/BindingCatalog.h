@@ -35,6 +35,7 @@ struct ApiType {
     Kind kind = Kind::Any;
     // Object: the C++ class or enumeration, named by its registered name when it has one.
     std::type_index type{typeid(void)};
+    bool enumeration = false;  // Object: `type` is an enumeration (an integer where it has no name)
     // List and Optional: the item; Function: the parameters.
     std::vector<ApiType> items;
     // Function: the results.
@@ -152,6 +153,7 @@ struct ApiTypeOf {
         } else if constexpr (std::is_enum_v<T>) {
             ApiType t = ApiType::Of(ApiType::Kind::Object);
             t.type = typeid(T);
+            t.enumeration = true;
             return t;
         } else if constexpr (std::is_integral_v<T>) {
             return ApiType::Of(ApiType::Kind::Integer);

@@ -113,6 +113,7 @@ ApiType KindType(ValueKind kind, const MemberInfo& m) {
                 // Named by the enumeration's registered name where it has one.
                 ApiType t = ApiType::Of(ApiType::Kind::Object);
                 t.type = m.type;
+                t.enumeration = true;
                 return t;
             }
             return ApiType::Of(ApiType::Kind::Integer);

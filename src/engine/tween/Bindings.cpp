@@ -1,7 +1,8 @@
 // What scripts see of the tween layer: the tween handle (settings, callbacks, kill with or without
 // completion, state), the creators in the static class `Tweens` (positions and their axes, scales,
 // rotations, canvas-group fades, a number through script functions), and the enumeration `Ease`.
-// docs/script-api/tween.md lists every member.
+// The script API reference is generated from
+// these registrations.
 //
 // A script function given as a callback or as a value function is held by the tween until the tween is
 // finished or killed. Errors raised in it are logged with the script's traceback; the tween carries on.

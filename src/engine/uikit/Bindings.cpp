@@ -1,7 +1,8 @@
 // What scripts see of the user-interface toolkit, part one: rectangles, canvases and canvas groups,
 // graphics (colour, ray-cast switch, material), images, texts and fonts, the mirroring effect, and the
 // enumerations they use. Part two (BindingsInput.cpp) has the event system, the pointer records, the
-// interactive elements and their events. docs/script-api/ui.md lists every member. Enumeration values
+// interactive elements and their events. The script API reference is generated from
+// these registrations. Enumeration values
 // that scripts assign are checked against the enumeration.
 #include <string>
 #include <tuple>
@@ -276,14 +277,6 @@ The event classes are `UIEvent` (no arguments), `UIEventBool`, `UIEventInt`, `UI
 `Brindle.UI.BrindleButtonEvent` (the button). Assigning an event to an element's event property copies
 its listeners into the element. An element drops its listeners when it is destroyed, so a listener that
 refers to its own element keeps nothing alive.
-
-## Rectangles and canvases
-
-## Graphics
-
-## Pointer input
-
-## Interactive elements
 
 ## `GameUtils.IsNull(obj)`
 

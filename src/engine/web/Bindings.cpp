@@ -1,7 +1,8 @@
 // What scripts see of the web layer: the engine's web request (`WebRequest`), which scripts meet as
 // `PostWebRequest.Http` and as the result of `PostWebRequest.GetIn`, and the certificate handler type its
 // `certificateHandler` field holds. Requests are made by the system's `PostWebRequest`; scripts poll a
-// request's done flag, read its answer, abort or dispose it. docs/script-api/net.md lists the members.
+// request's done flag, read its answer, abort or dispose it. The script API reference is generated from
+// these registrations.
 #include "engine/render/Texture2D.h"
 #include "engine/script/Binder.h"
 #include "engine/web/CertificateHandler.h"
@@ -11,7 +12,9 @@ namespace engine::script::bindings {
 
 void engine_web(LuaEnv& env) {
     // An opaque handler: scripts pass one on (AssetDataPath.PassCer) but do not call it.
-    Page(env, "The web loader for scripts", "What scripts see of the engine's web loader: `WebRequest`, the operation a web request runs as (see net-web.md for the requests scripts make).");
+    Page(env, "The web loader for scripts",
+         "What scripts see of the engine's web loader: `WebRequest`, the operation a web request runs as "
+         "(see net-web.md for the requests scripts make).");
     Class<CertificateHandler>(env, "CertificateHandler");
 
     Class<WebRequest, AsyncOperation>(

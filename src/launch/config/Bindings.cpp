@@ -1,6 +1,6 @@
 // What scripts see of the server configuration `ServerConfig`: its static fields, readable and writable,
-// the configuration address and the readers of both configuration formats. docs/script-api/launch.md
-// lists the members.
+// the configuration address and the readers of both configuration formats. The script API reference is
+// generated from these registrations.
 #include <optional>
 #include <string_view>
 
@@ -10,7 +10,9 @@
 namespace engine::script::bindings {
 
 void launch_config(LuaEnv& env) {
-    Page(env, "Build and server configuration", "What scripts see of the launch subsystem's configuration: the server configuration `ServerConfig` and its readers.");
+    Page(env, "Build and server configuration",
+         "What scripts see of the launch subsystem's configuration: the server configuration `ServerConfig` "
+         "and its readers.");
     Namespace(
         env, "ServerConfig",
         R"md(Everything the client learns about its servers. All fields are static and readable and writable;

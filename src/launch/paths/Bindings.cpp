@@ -1,6 +1,7 @@
 // What scripts see of the path registry: `AssetDataPath` (every static field readable and writable), the
 // platform enumeration `OperatingSystem`, and the certificate handler type that `AssetDataPath.PassCer`
-// holds. docs/script-api/launch.md lists the members.
+// holds. The script API reference is generated from
+// these registrations.
 #include "engine/script/Binder.h"
 #include "launch/paths/AssetDataPath.h"
 #include "launch/paths/PassCertificate.h"

@@ -1,7 +1,7 @@
 // What scripts see of the networking subsystem: the hash, encoding and token functions of `GameUtils`
 // (one script table that other subsystems add to) and the web request utility `PostWebRequest` with its
-// callbacks. The payload cipher `SocketEncryption` stays out of the scripts' reach. docs/script-api/net.md
-// lists the members.
+// callbacks. The payload cipher `SocketEncryption` stays out of the scripts' reach. The script API reference
+// is generated from these registrations.
 //
 // Routines for scripts. Scripts cannot run a C++ routine themselves, so the routine members of
 // `PostWebRequest` (`Get`, `OnAsyncGet`) start their routine on the SDK bridge's component, where the web
