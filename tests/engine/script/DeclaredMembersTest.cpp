@@ -13,7 +13,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/script/Binder.h"
 #include "engine/script/BindingList.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 
 namespace {
 
@@ -68,11 +68,11 @@ void DeclareGauge() {
         .ScriptOnly();
 }
 
-class DeclaredMembersTest : public ::testing::Test {
+class DeclaredMembersTest : public engine::testing::ScriptTest {
 protected:
-    DeclaredMembersTest() {
+    DeclaredMembersTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script}) {
         DeclareGauge();
-        engine::script::InstallAllBindings(env);
         engine::script::Class<Gauge, engine::Behaviour>(env, "Gauge");
         auto o = engine::SceneObject::Create("g");
         gauge = o->AddComponent<Gauge>();
@@ -80,14 +80,6 @@ protected:
         env.Globals().Set("go", o);
     }
 
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "test");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "";
-    }
     // The message a file's value gets from the member's setter ("" when it is taken).
     std::string FileErrorOf(const std::string& member, const Value& v) {
         const engine::MemberInfo* m = engine::TypeRegistry::Find("Gauge")->FindField(member);
@@ -99,8 +91,6 @@ protected:
         return "";
     }
 
-    engine::testing::World world;
-    LuaEnv env;
     std::shared_ptr<Gauge> gauge;
 };
 
