@@ -1,4 +1,4 @@
-// What scripts see of the bundle subsystem so far: the hashed-name rule `ABDLManager.GetStringByMd5`
+// What scripts see of the bundle subsystem: the hashed-name rule `ABDLManager.GetStringByMd5`
 // (every bundle and update file is stored under it) and the script-bundle cipher `GameUtils.ABDecryption`,
 // which joins the other subsystems' functions in the one `GameUtils` table. The script API reference is
 // generated from these registrations.
@@ -9,9 +9,8 @@
 namespace engine::script::bindings {
 
 void bundles(LuaEnv& env) {
-    Page(
-        env, "Bundles: hashed names and the script-bundle cipher",
-        R"md(What scripts see of the bundle subsystem so far (`src/bundles/Bindings.cpp`). The bundle manager's
+    Page(env, "Bundles: hashed names and the script-bundle cipher",
+         R"md(What scripts see of the bundle subsystem (`src/bundles/Bindings.cpp`). The bundle manager's
 instance members join `ABDLManager` with the bundle loader. Byte arrays are Lua strings.
 
 | Member | Result |

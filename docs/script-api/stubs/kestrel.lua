@@ -2682,7 +2682,7 @@ function SDKManager:SetVideo(sUrl) end
 function SDKManager:GetPhonePath(sUrl) end
 
 ---Everything the client learns about its servers. All fields are static and readable and writable;
----texts that are unset read as "" (nil in the original data model).
+---texts that are unset read as "", never nil.
 ---
 ---A failed read leaves the fields it set before the failure with their new values; scripts that want to
 ---keep going catch the error with `pcall`:
@@ -2918,7 +2918,7 @@ ABDLManager = {}
 ---@return string
 function ABDLManager.GetStringByMd5(text) end
 
----The script host. As far as it is built yet, scripts reach:
+---The script host.
 ---@class TotalManager: Behaviour
 TotalManager = {}
 

@@ -16,7 +16,7 @@ void launch_config(LuaEnv& env) {
     Namespace(
         env, "ServerConfig",
         R"md(Everything the client learns about its servers. All fields are static and readable and writable;
-texts that are unset read as "" (nil in the original data model).
+texts that are unset read as "", never nil.
 
 A failed read leaves the fields it set before the failure with their new values; scripts that want to
 keep going catch the error with `pcall`:

@@ -5,10 +5,9 @@
 namespace engine::script::bindings {
 
 void launch_host(LuaEnv& env) {
-    // The buttons' click sound goes through PlaySound.
     Page(env, "The script host", "What scripts see of the script host: `TotalManager`.");
-    Class<TotalManager, engine::Behaviour>(
-        env, "TotalManager", R"md(The script host. As far as it is built yet, scripts reach:)md")
+    // The buttons' click sound goes through PlaySound.
+    Class<TotalManager, engine::Behaviour>(env, "TotalManager", "The script host.")
         .Function("GetInstance", &TotalManager::GetInstance,
                   "The host, created on first use on the surviving scene object \"TotalManager\".")
         .Function(
