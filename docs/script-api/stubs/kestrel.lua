@@ -14,7 +14,7 @@
 ---@field up Vector2 (static) (read-only)
 ---@field right Vector2 (static) (read-only)
 ---@overload fun(): Vector2
----@overload fun(x: number, x2: number): Vector2
+---@overload fun(a: number, b: number): Vector2
 ---@operator add(Vector2): Vector2
 ---@operator sub(Vector2): Vector2
 ---@operator mul(number): Vector2
@@ -24,24 +24,24 @@
 Vector2 = {}
 
 ---@return Vector2
----@overload fun(x: number, x2: number): Vector2
+---@overload fun(a: number, b: number): Vector2
 function Vector2.New() end
 
----@param vector2 Vector2
----@param vector22 Vector2
+---@param a Vector2
+---@param b Vector2
 ---@return number
-function Vector2.Dot(vector2, vector22) end
+function Vector2.Dot(a, b) end
 
----@param vector2 Vector2
----@param vector22 Vector2
+---@param a Vector2
+---@param b Vector2
 ---@return number
-function Vector2.Distance(vector2, vector22) end
+function Vector2.Distance(a, b) end
 
----@param vector2 Vector2
----@param vector22 Vector2
+---@param a Vector2
+---@param b Vector2
 ---@param x number
 ---@return Vector2
-function Vector2.Lerp(vector2, vector22, x) end
+function Vector2.Lerp(a, b, x) end
 
 ---@class Vector3
 ---@field x number
@@ -59,8 +59,8 @@ function Vector2.Lerp(vector2, vector22, x) end
 ---@field forward Vector3 (static) (read-only)
 ---@field back Vector3 (static) (read-only)
 ---@overload fun(): Vector3
----@overload fun(x: number, x2: number): Vector3
----@overload fun(x: number, x2: number, x3: number): Vector3
+---@overload fun(a: number, b: number): Vector3
+---@overload fun(a: number, b: number, c: number): Vector3
 ---@operator add(Vector3): Vector3
 ---@operator sub(Vector3): Vector3
 ---@operator mul(number): Vector3
@@ -70,73 +70,73 @@ function Vector2.Lerp(vector2, vector22, x) end
 Vector3 = {}
 
 ---@return Vector3
----@overload fun(x: number, x2: number): Vector3
----@overload fun(x: number, x2: number, x3: number): Vector3
+---@overload fun(a: number, b: number): Vector3
+---@overload fun(a: number, b: number, c: number): Vector3
 function Vector3.New() end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return number
-function Vector3.Dot(vector3, vector32) end
+function Vector3.Dot(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Vector3
-function Vector3.Cross(vector3, vector32) end
+function Vector3.Cross(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return number
-function Vector3.Distance(vector3, vector32) end
+function Vector3.Distance(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@param x number
 ---@return Vector3
-function Vector3.Lerp(vector3, vector32, x) end
+function Vector3.Lerp(a, b, x) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@param x number
 ---@return Vector3
-function Vector3.LerpUnclamped(vector3, vector32, x) end
+function Vector3.LerpUnclamped(a, b, x) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@param x number
 ---@return Vector3
-function Vector3.MoveTowards(vector3, vector32, x) end
+function Vector3.MoveTowards(a, b, x) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return number
-function Vector3.Angle(vector3, vector32) end
+function Vector3.Angle(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
----@param vector33 Vector3
+---@param a Vector3
+---@param b Vector3
+---@param c Vector3
 ---@return number
-function Vector3.SignedAngle(vector3, vector32, vector33) end
+function Vector3.SignedAngle(a, b, c) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Vector3
-function Vector3.Project(vector3, vector32) end
+function Vector3.Project(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Vector3
-function Vector3.ProjectOnPlane(vector3, vector32) end
+function Vector3.ProjectOnPlane(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Vector3
-function Vector3.Reflect(vector3, vector32) end
+function Vector3.Reflect(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Vector3
-function Vector3.Scale(vector3, vector32) end
+function Vector3.Scale(a, b) end
 
 ---@param vector3 Vector3
 ---@param x number
@@ -147,15 +147,15 @@ function Vector3.ClampMagnitude(vector3, x) end
 ---@return Vector3
 function Vector3.Normalize(vector3) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Vector3
-function Vector3.Min(vector3, vector32) end
+function Vector3.Min(a, b) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Vector3
-function Vector3.Max(vector3, vector32) end
+function Vector3.Max(a, b) end
 
 ---@class Vector4
 ---@field x number
@@ -164,7 +164,7 @@ function Vector3.Max(vector3, vector32) end
 ---@field w number
 ---@field magnitude number (read-only)
 ---@overload fun(): Vector4
----@overload fun(x: number, x2: number, x3: number, x4: number): Vector4
+---@overload fun(a: number, b: number, c: number, d: number): Vector4
 ---@operator add(Vector4): Vector4
 ---@operator sub(Vector4): Vector4
 ---@operator mul(number): Vector4
@@ -174,13 +174,13 @@ function Vector3.Max(vector3, vector32) end
 Vector4 = {}
 
 ---@return Vector4
----@overload fun(x: number, x2: number, x3: number, x4: number): Vector4
+---@overload fun(a: number, b: number, c: number, d: number): Vector4
 function Vector4.New() end
 
----@param vector4 Vector4
----@param vector42 Vector4
+---@param a Vector4
+---@param b Vector4
 ---@return number
-function Vector4.Dot(vector4, vector42) end
+function Vector4.Dot(a, b) end
 
 ---@class Quaternion
 ---@field x number
@@ -191,21 +191,21 @@ function Vector4.Dot(vector4, vector42) end
 ---@field normalized Quaternion (read-only)
 ---@field identity Quaternion (static) (read-only)
 ---@overload fun(): Quaternion
----@overload fun(x: number, x2: number, x3: number, x4: number): Quaternion
+---@overload fun(a: number, b: number, c: number, d: number): Quaternion
 ---@operator mul(Quaternion): Quaternion
 ---@operator mul(Vector3): Vector3
 Quaternion = {}
 
 ---@return Quaternion
----@overload fun(x: number, x2: number, x3: number, x4: number): Quaternion
+---@overload fun(a: number, b: number, c: number, d: number): Quaternion
 function Quaternion.New() end
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return Quaternion
 ---@overload fun(vector3: Vector3): Quaternion
-function Quaternion.Euler(x, x2, x3) end
+function Quaternion.Euler(a, b, c) end
 
 ---@param x number
 ---@param vector3 Vector3
@@ -214,51 +214,51 @@ function Quaternion.AngleAxis(x, vector3) end
 
 ---@param vector3 Vector3
 ---@return Quaternion
----@overload fun(vector3: Vector3, vector32: Vector3): Quaternion
+---@overload fun(a: Vector3, b: Vector3): Quaternion
 function Quaternion.LookRotation(vector3) end
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Quaternion
-function Quaternion.FromToRotation(vector3, vector32) end
+function Quaternion.FromToRotation(a, b) end
 
----@param quaternion Quaternion
----@param quaternion2 Quaternion
+---@param a Quaternion
+---@param b Quaternion
 ---@param x number
 ---@return Quaternion
-function Quaternion.Slerp(quaternion, quaternion2, x) end
+function Quaternion.Slerp(a, b, x) end
 
----@param quaternion Quaternion
----@param quaternion2 Quaternion
+---@param a Quaternion
+---@param b Quaternion
 ---@param x number
 ---@return Quaternion
-function Quaternion.SlerpUnclamped(quaternion, quaternion2, x) end
+function Quaternion.SlerpUnclamped(a, b, x) end
 
----@param quaternion Quaternion
----@param quaternion2 Quaternion
+---@param a Quaternion
+---@param b Quaternion
 ---@param x number
 ---@return Quaternion
-function Quaternion.Lerp(quaternion, quaternion2, x) end
+function Quaternion.Lerp(a, b, x) end
 
----@param quaternion Quaternion
----@param quaternion2 Quaternion
+---@param a Quaternion
+---@param b Quaternion
 ---@param x number
 ---@return Quaternion
-function Quaternion.RotateTowards(quaternion, quaternion2, x) end
+function Quaternion.RotateTowards(a, b, x) end
 
----@param quaternion Quaternion
----@param quaternion2 Quaternion
+---@param a Quaternion
+---@param b Quaternion
 ---@return number
-function Quaternion.Angle(quaternion, quaternion2) end
+function Quaternion.Angle(a, b) end
 
 ---@param quaternion Quaternion
 ---@return Quaternion
 function Quaternion.Inverse(quaternion) end
 
----@param quaternion Quaternion
----@param quaternion2 Quaternion
+---@param a Quaternion
+---@param b Quaternion
 ---@return number
-function Quaternion.Dot(quaternion, quaternion2) end
+function Quaternion.Dot(a, b) end
 
 ---@class Color
 ---@field r number
@@ -274,8 +274,8 @@ function Quaternion.Dot(quaternion, quaternion2) end
 ---@field yellow Color (static) (read-only)
 ---@field gray Color (static) (read-only)
 ---@overload fun(): Color
----@overload fun(x: number, x2: number, x3: number): Color
----@overload fun(x: number, x2: number, x3: number, x4: number): Color
+---@overload fun(a: number, b: number, c: number): Color
+---@overload fun(a: number, b: number, c: number, d: number): Color
 ---@operator add(Color): Color
 ---@operator sub(Color): Color
 ---@operator mul(Color): Color
@@ -285,21 +285,21 @@ function Quaternion.Dot(quaternion, quaternion2) end
 Color = {}
 
 ---@return Color
----@overload fun(x: number, x2: number, x3: number): Color
----@overload fun(x: number, x2: number, x3: number, x4: number): Color
+---@overload fun(a: number, b: number, c: number): Color
+---@overload fun(a: number, b: number, c: number, d: number): Color
 function Color.New() end
 
----@param color Color
----@param color2 Color
+---@param a Color
+---@param b Color
 ---@param x number
 ---@return Color
-function Color.Lerp(color, color2, x) end
+function Color.Lerp(a, b, x) end
 
----@param color Color
----@param color2 Color
+---@param a Color
+---@param b Color
 ---@param x number
 ---@return Color
-function Color.LerpUnclamped(color, color2, x) end
+function Color.LerpUnclamped(a, b, x) end
 
 ---ok, colour: false and nil for text that is not "#RRGGBB" or "#RRGGBBAA".
 ---@param text string
@@ -323,19 +323,19 @@ function Color:ToHtmlRGBA() end
 ---@field size Vector2 (read-only)
 ---@field center Vector2 (read-only)
 ---@overload fun(): Rect
----@overload fun(x: number, x2: number, x3: number, x4: number): Rect
+---@overload fun(a: number, b: number, c: number, d: number): Rect
 Rect = {}
 
 ---@return Rect
----@overload fun(x: number, x2: number, x3: number, x4: number): Rect
+---@overload fun(a: number, b: number, c: number, d: number): Rect
 function Rect.New() end
 
----@param x number
----@param x2 number
----@param x3 number
----@param x4 number
+---@param a number
+---@param b number
+---@param c number
+---@param d number
 ---@return Rect
-function Rect.MinMaxRect(x, x2, x3, x4) end
+function Rect.MinMaxRect(a, b, c, d) end
 
 ---@param vector2 Vector2
 ---@return boolean
@@ -368,36 +368,36 @@ function Rect:Overlaps(rect) end
 ---@field m32 number
 ---@field m33 number
 ---@overload fun(): Matrix4x4
----@overload fun(vector4: Vector4, vector42: Vector4, vector43: Vector4, vector44: Vector4): Matrix4x4
+---@overload fun(a: Vector4, b: Vector4, c: Vector4, d: Vector4): Matrix4x4
 ---@operator mul(Matrix4x4): Matrix4x4
 ---@operator mul(Vector4): Vector4
 Matrix4x4 = {}
 
 ---@return Matrix4x4
----@overload fun(vector4: Vector4, vector42: Vector4, vector43: Vector4, vector44: Vector4): Matrix4x4
+---@overload fun(a: Vector4, b: Vector4, c: Vector4, d: Vector4): Matrix4x4
 function Matrix4x4.New() end
 
----@param vector3 Vector3
+---@param a Vector3
 ---@param quaternion Quaternion
----@param vector32 Vector3
+---@param b Vector3
 ---@return Matrix4x4
-function Matrix4x4.TRS(vector3, quaternion, vector32) end
+function Matrix4x4.TRS(a, quaternion, b) end
 
----@param x number
----@param x2 number
----@param x3 number
----@param x4 number
+---@param a number
+---@param b number
+---@param c number
+---@param d number
 ---@return Matrix4x4
-function Matrix4x4.Perspective(x, x2, x3, x4) end
+function Matrix4x4.Perspective(a, b, c, d) end
 
----@param x number
----@param x2 number
----@param x3 number
----@param x4 number
----@param x5 number
----@param x6 number
+---@param a number
+---@param b number
+---@param c number
+---@param d number
+---@param e number
+---@param f number
 ---@return Matrix4x4
-function Matrix4x4.Ortho(x, x2, x3, x4, x5, x6) end
+function Matrix4x4.Ortho(a, b, c, d, e, f) end
 
 ---@param n integer
 ---@return Vector4
@@ -434,16 +434,16 @@ function Matrix4x4:MultiplyVector(vector3) end
 ---@field min Vector3
 ---@field max Vector3
 ---@overload fun(): Bounds
----@overload fun(vector3: Vector3, vector32: Vector3): Bounds
+---@overload fun(a: Vector3, b: Vector3): Bounds
 Bounds = {}
 
 ---@return Bounds
----@overload fun(vector3: Vector3, vector32: Vector3): Bounds
+---@overload fun(a: Vector3, b: Vector3): Bounds
 function Bounds.New() end
 
----@param vector3 Vector3
----@param vector32 Vector3
-function Bounds:SetMinMax(vector3, vector32) end
+---@param a Vector3
+---@param b Vector3
+function Bounds:SetMinMax(a, b) end
 
 ---@param vector3 Vector3
 ---@overload fun(self: Bounds, bounds: Bounds)
@@ -471,13 +471,13 @@ function Bounds:SqrDistance(vector3) end
 ---@class Ray
 ---@field origin Vector3
 ---@field direction Vector3 Kept normalised, as the constructor does.
----@overload fun(vector3: Vector3, vector32: Vector3): Ray
+---@overload fun(a: Vector3, b: Vector3): Ray
 Ray = {}
 
----@param vector3 Vector3
----@param vector32 Vector3
+---@param a Vector3
+---@param b Vector3
 ---@return Ray
-function Ray.New(vector3, vector32) end
+function Ray.New(a, b) end
 
 ---@param x number
 ---@return Vector3
@@ -491,86 +491,86 @@ function Ray:GetPoint(x) end
 ---@field Infinity number (static) (read-only)
 Mathf = {}
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return number
-function Mathf.Clamp(x, x2, x3) end
+function Mathf.Clamp(a, b, c) end
 
 ---@param x number
 ---@return number
 function Mathf.Clamp01(x) end
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return number
-function Mathf.Lerp(x, x2, x3) end
+function Mathf.Lerp(a, b, c) end
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return number
-function Mathf.LerpUnclamped(x, x2, x3) end
+function Mathf.LerpUnclamped(a, b, c) end
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return number
-function Mathf.InverseLerp(x, x2, x3) end
+function Mathf.InverseLerp(a, b, c) end
 
 ---@param x number
 ---@return number
 function Mathf.Sign(x) end
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return number
-function Mathf.MoveTowards(x, x2, x3) end
+function Mathf.MoveTowards(a, b, c) end
 
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return boolean
-function Mathf.Approximately(x, x2) end
+function Mathf.Approximately(a, b) end
 
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return number
-function Mathf.Repeat(x, x2) end
+function Mathf.Repeat(a, b) end
 
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return number
-function Mathf.PingPong(x, x2) end
+function Mathf.PingPong(a, b) end
 
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return number
-function Mathf.DeltaAngle(x, x2) end
+function Mathf.DeltaAngle(a, b) end
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return number
-function Mathf.LerpAngle(x, x2, x3) end
+function Mathf.LerpAngle(a, b, c) end
 
----@param x number
----@param x2 number
----@param x3 number
+---@param a number
+---@param b number
+---@param c number
 ---@return number
-function Mathf.SmoothStep(x, x2, x3) end
+function Mathf.SmoothStep(a, b, c) end
 
 ---value, velocity = Mathf.SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime)
----@param x number
----@param x2 number
----@param x3 number
----@param x4 number
----@param x5 number
----@param x6 number
+---@param a number
+---@param b number
+---@param c number
+---@param d number
+---@param e number
+---@param f number
 ---@return number
 ---@return number
-function Mathf.SmoothDamp(x, x2, x3, x4, x5, x6) end
+function Mathf.SmoothDamp(a, b, c, d, e, f) end
 
 ---@param x number
 ---@return integer
@@ -767,7 +767,7 @@ function Transform:RotateAround(point, axis, degrees) end
 
 ---@param vector3 Vector3
 ---@overload fun(self: Transform, transform: Transform)
----@overload fun(self: Transform, vector3: Vector3, vector32: Vector3)
+---@overload fun(self: Transform, a: Vector3, b: Vector3)
 function Transform:LookAt(vector3) end
 
 ---@param vector3 Vector3
@@ -886,9 +886,9 @@ function Application.Quit() end
 ---@field SystemSetting integer (static) (read-only)
 Screen = {}
 
----@param n integer
----@param n2 integer
-function Screen.SetResolution(n, n2) end
+---@param a integer
+---@param b integer
+function Screen.SetResolution(a, b) end
 
 ---Persisted settings, saved at the end of any frame that changed them: `SetInt(key, v)`,
 ---`GetInt(key[, default])`, `SetFloat`, `GetFloat(key[, default])`, `SetString`,
@@ -914,13 +914,13 @@ function PlayerPrefs.SetFloat(text, x) end
 ---@overload fun(text: string, x: number): number
 function PlayerPrefs.GetFloat(text) end
 
----@param text string
----@param text2 string
-function PlayerPrefs.SetString(text, text2) end
+---@param a string
+---@param b string
+function PlayerPrefs.SetString(a, b) end
 
 ---@param text string
 ---@return string
----@overload fun(text: string, text2: string): string
+---@overload fun(a: string, b: string): string
 function PlayerPrefs.GetString(text) end
 
 ---@param text string
@@ -1554,13 +1554,13 @@ WrapMode = {
 ---@field inTangent number
 ---@field outTangent number
 ---@overload fun(): Keyframe
----@overload fun(x: number, x2: number): Keyframe
----@overload fun(x: number, x2: number, x3: number, x4: number): Keyframe
+---@overload fun(a: number, b: number): Keyframe
+---@overload fun(a: number, b: number, c: number, d: number): Keyframe
 Keyframe = {}
 
 ---@return Keyframe
----@overload fun(x: number, x2: number): Keyframe
----@overload fun(x: number, x2: number, x3: number, x4: number): Keyframe
+---@overload fun(a: number, b: number): Keyframe
+---@overload fun(a: number, b: number, c: number, d: number): Keyframe
 function Keyframe.New() end
 
 ---@class AnimationCurve
@@ -2357,17 +2357,17 @@ function Tweens.Move(target, vector3, duration) end
 
 ---One world-position component (the others stay free for other tweens)
 ---@param transform Transform
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return Tween
-function Tweens.MoveX(transform, x, x2) end
+function Tweens.MoveX(transform, a, b) end
 
 ---One world-position component (the others stay free for other tweens)
 ---@param transform Transform
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return Tween
-function Tweens.MoveY(transform, x, x2) end
+function Tweens.MoveY(transform, a, b) end
 
 ---One world-position component (the others stay free for other tweens)
 ---@param target Transform
@@ -2385,17 +2385,17 @@ function Tweens.LocalMove(target, vector3, duration) end
 
 ---One local-position component.
 ---@param transform Transform
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return Tween
-function Tweens.LocalMoveX(transform, x, x2) end
+function Tweens.LocalMoveX(transform, a, b) end
 
 ---One local-position component.
 ---@param transform Transform
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return Tween
-function Tweens.LocalMoveY(transform, x, x2) end
+function Tweens.LocalMoveY(transform, a, b) end
 
 ---One local-position component.
 ---@param target Transform
@@ -2413,17 +2413,17 @@ function Tweens.Scale(target, vector3, duration) end
 
 ---One scale component.
 ---@param transform Transform
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return Tween
-function Tweens.ScaleX(transform, x, x2) end
+function Tweens.ScaleX(transform, a, b) end
 
 ---One scale component.
 ---@param transform Transform
----@param x number
----@param x2 number
+---@param a number
+---@param b number
 ---@return Tween
-function Tweens.ScaleY(transform, x, x2) end
+function Tweens.ScaleY(transform, a, b) end
 
 ---One scale component.
 ---@param target Transform
@@ -2600,11 +2600,11 @@ function SDKBase:RegisterRight() end
 
 ---The moment is given in seconds since 1970-01-01 UTC (os.time() of the scripts).
 ---@param n integer
----@param text string
----@param text2 string
+---@param a string
+---@param b string
 ---@param x number
 ---@param flag boolean
-function SDKBase:NotificationMessage(n, text, text2, x, flag) end
+function SDKBase:NotificationMessage(n, a, b, x, flag) end
 
 ---Desktop: nothing. Android: cancels the armed notifications.
 function SDKBase:CleanNotification() end

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -84,11 +85,12 @@ std::string NameForType(const BindingCatalog& catalog, const ApiType& t) {
     }
 }
 
-// The parameters' names: the description's where it gives them, else made from the types; unique.
+// The parameters' names: the description's where it gives them, else made from the types (several of
+// one type are a, b, c, ...); unique.
 std::vector<std::string> ParamNames(const BindingCatalog& catalog, const ApiSignature& s,
                                     const std::vector<std::string>& fallbackNames) {
     std::vector<std::string> names;
-    std::set<std::string> used{"self"};
+    std::vector<bool> made;
     for (std::size_t i = 0; i < s.params.size(); ++i) {
         std::string n;
         if (i < s.paramNames.size()) {
@@ -96,15 +98,28 @@ std::vector<std::string> ParamNames(const BindingCatalog& catalog, const ApiSign
         } else if (i < fallbackNames.size() && s.paramNames.empty()) {
             n = fallbackNames[i];
         }
-        if (!IsIdentifier(n) || IsLuaKeyword(n)) {
-            n = NameForType(catalog, s.params[i]);
+        const bool given = IsIdentifier(n) && !IsLuaKeyword(n);
+        names.push_back(given ? n : NameForType(catalog, s.params[i]));
+        made.push_back(!given);
+    }
+    std::map<std::string, int> count;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        count[names[i]] += made[i] ? 1 : 0;
+    }
+    char letter = 'a';
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (made[i] && count[names[i]] > 1 && letter <= 'z') {
+            names[i] = std::string(1, letter++);
         }
+    }
+    std::set<std::string> used{"self"};
+    for (auto& n : names) {
         std::string unique = n;
         for (int k = 2; used.contains(unique); ++k) {
             unique = n + std::to_string(k);
         }
         used.insert(unique);
-        names.push_back(unique);
+        n = unique;
     }
     return names;
 }
