@@ -10,11 +10,9 @@ void engine_script(LuaEnv& env) {
         env, "The script bridge",
         R"md(The bridge connects the Lua 5.4 state to C++: it runs chunks, loads modules, keeps Lua values for C++,
 and lets scripts use C++ classes. Its code is `src/engine/script/` (namespace `engine::script`,
-library `engine_script`).
+library `engine_script`); how C++ code registers classes is in `docs/script-bridge.md`.
 
-## For script writers
-
-### Objects, values and null
+## Objects, values and null
 
 - Engine objects (scene objects, components, transforms, and every class derived from `Object`) reach
   scripts **by reference**: one C++ object is always the same userdata, so `rawequal(a, b)` tells whether
@@ -30,7 +28,7 @@ library `engine_script`).
 - Byte arrays are Lua strings; zero bytes are kept.
 - Enumerations are tables of numbers (`RuntimePlatform.Android`); their values are plain integers.
 
-### Members
+## Members
 
 - Properties are lower camel case (`obj.activeSelf`, `t.localScale`); methods and static functions are
   PascalCase and called with `:` for methods (`obj:SetActive(false)`, `SceneObject.Find("Door")`).
@@ -46,7 +44,7 @@ library `engine_script`).
 - A derived object answers the members of its bases and is accepted wherever a base is expected.
 - Class tables also hold the instance methods: `Transform.Translate(t, v)` is `t:Translate(v)`.
 
-### Callbacks
+## Callbacks
 
 A Lua function passed where C++ takes a callback is kept by C++ and called later on the main thread; it is
 released when C++ drops it (at once on the main thread, at the next frame's maintenance tick when dropped
@@ -57,14 +55,14 @@ An error inside a callback becomes a C++ exception carrying the Lua message and 
 frame loop logs it (the exception line shows `Scripts/Ticker:3: callback went wrong` and the
 `stack traceback:`) and goes on with the next callback.
 
-### Modules
+## Modules
 
 `require` consults the host's module loader first (the script host's loader reads scripts from the script
 bundles), then Lua's standard searchers. Built-in modules: `lpeg` (and, from the modules library,
 `rapidjson` and `protobuf.c`). Chunks load from source text; precompiled bytecode is refused unless the host
 allows it, since malformed bytecode can crash the virtual machine.
 
-### `kestrel script`
+## `kestrel script`
 
 ```
 kestrel script FILE.lua [ARGS...]       run a file
