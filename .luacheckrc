@@ -2,8 +2,12 @@
 -- luacheck's configuration: the globals that the script bridge registers. Scripts read them and
 -- may assign the static properties marked writable.
 std = "lua54"
+max_line_length = 120
+
 read_globals = {
     ABDLManager = { other_fields = true },
+    ABDownLoader = { other_fields = true },
+    ABTemporary = { other_fields = true },
     AdditionalCanvasShaderChannels = { other_fields = true },
     AnimationClip = { other_fields = true },
     AnimationCurve = { other_fields = true },
@@ -52,8 +56,10 @@ read_globals = {
             isUserAgreement = { read_only = false, other_fields = true },
         },
     },
+    AssetsList = { other_fields = true },
     AsyncOperation = { other_fields = true },
     AudioClip = { other_fields = true },
+    AxisEventRecord = { other_fields = true },
     Behaviour = { other_fields = true },
     Bounds = { other_fields = true },
     Brindle = {
@@ -96,6 +102,8 @@ read_globals = {
     },
     Component = { other_fields = true },
     Debug = { other_fields = true },
+    DownLoader = { other_fields = true },
+    DownLoaderState = { other_fields = true },
     Dropdown = { other_fields = true },
     Ease = { other_fields = true },
     EventRecord = { other_fields = true },
@@ -136,6 +144,15 @@ read_globals = {
     InputModule = { other_fields = true },
     Keyframe = { other_fields = true },
     LayerMask = { other_fields = true },
+    LinkImageText = {
+        other_fields = true,
+        fields = {
+            ImageTexthEvent = { read_only = false, other_fields = true },
+            LinkTexthEvent = { read_only = false, other_fields = true },
+            funLoadSprite = { read_only = false, other_fields = true },
+            HrefClickEvent = { other_fields = true },
+        },
+    },
     Material = { other_fields = true },
     Mathf = { other_fields = true },
     Matrix4x4 = {
@@ -236,6 +253,7 @@ read_globals = {
         },
     },
     ShadowCastingMode = { other_fields = true },
+    SpinWithMouse = { other_fields = true },
     Sprite = { other_fields = true },
     Text = { other_fields = true },
     TextAlign = { other_fields = true },
@@ -259,6 +277,7 @@ read_globals = {
     UIEvent = { other_fields = true },
     UIEventBool = { other_fields = true },
     UIEventInt = { other_fields = true },
+    UIEventListener = { other_fields = true },
     UIEventVector2 = { other_fields = true },
     Vector2 = {
         other_fields = true,
@@ -287,3 +306,10 @@ read_globals = {
     WebRequest = { other_fields = true },
     WrapMode = { other_fields = true },
 }
+
+-- `kestrel script`: the runner's class listing and the script's arguments, and the per-frame function
+-- a script may define.
+for _, name in ipairs({"members", "arg"}) do
+    read_globals[#read_globals + 1] = name
+end
+globals = {"OnFrame"}

@@ -13,6 +13,16 @@
 
 namespace {
 
+// What `kestrel script` gives scripts beside the bridge (ScriptRunner.h).
+constexpr const char* kRunnerGlobals =
+    R"(-- `kestrel script`: the runner's class listing and the script's arguments, and the per-frame function
+-- a script may define.
+for _, name in ipairs({"members", "arg"}) do
+    read_globals[#read_globals + 1] = name
+end
+globals = {"OnFrame"}
+)";
+
 bool WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -55,7 +65,8 @@ int WriteApiDocs(const std::string& dir, const std::string& luacheckrc) {
             return 1;
         }
     }
-    if (!luacheckrc.empty() && !WriteFile(luacheckrc, engine::script::WriteLuacheckConfig(catalog))) {
+    if (!luacheckrc.empty() &&
+        !WriteFile(luacheckrc, engine::script::WriteLuacheckConfig(catalog, kRunnerGlobals))) {
         return 1;
     }
     return 0;

@@ -1,8 +1,8 @@
 // What scripts see of the user-interface subsystem: the client's button `Brindle.UI.BrindleButton` with
 // its event class, the tools `Brindle.UI.BrindleTools`, the null test `GameUtils.IsNull` (this
-// subsystem's part of the shared static class `GameUtils`) and the frame-rate overlay `FPS`. Member names
-// are the classes' own. The script API reference is generated from
-// these registrations.
+// subsystem's part of the shared static class `GameUtils`) and the frame-rate overlay `FPS`; the pointer
+// components (BindingsPointer.cpp) and the audio clip functions of `GameUtils` (BindingsAudio.cpp). Member
+// names are the classes' own. The script API reference is generated from these registrations.
 #include <memory>
 #include <string>
 
@@ -17,6 +17,10 @@
 #include "ui/UIComponentTypes.h"
 
 namespace engine::script::bindings {
+
+void RegisterPointerComponents(LuaEnv& env);
+void RegisterAudioClipFunctions(LuaEnv& env);
+
 namespace {
 
 using Brindle::UI::BrindleButton;
@@ -98,12 +102,61 @@ platform's "ScreenLog,text" events go to `FPS.Log`.)md")
 void ui(LuaEnv& env) {
     // The members that the type registry declares become properties of the classes below.
     ::RegisterUIComponentTypes();
-    Page(env, "Widgets",
-         "What scripts see of the client's widgets: the button `Brindle.UI.BrindleButton` with its events, "
-         "the tools `Brindle.UI.BrindleTools`, the null test `GameUtils.IsNull` and the frame-rate overlay "
-         "`FPS`. The toolkit they build on is in engine-uikit.md.");
+    Page(
+        env, "Widgets",
+        R"md(What scripts see of the client's widgets: the button `Brindle.UI.BrindleButton` with its events, the
+tools `Brindle.UI.BrindleTools`, the null test `GameUtils.IsNull`, the frame-rate overlay `FPS`, the pointer
+components and the audio clip functions of `GameUtils`. The toolkit they build on is in engine-uikit.md.
+
+`NestedScrollRect` (authored with the interface templates, not visible to scripts) sits on a scroll view
+inside another one and hands each drag to the scroll view whose direction matches it.
+
+## Audio clip functions of `GameUtils`
+
+Samples are arrays of numbers from -1 to 1; bytes are strings. 16-bit PCM is signed little-endian: a
+sample x becomes the integer part of x × 32767 (values beyond -1 and 1 are held at -1 and 1), a value v
+becomes v / 32767.
+
+| Function | Result |
+|---|---|
+| `GameUtils.GetClipFloats(clip, start, finish)` | the clip's values `start` to `finish` - 1 (an empty array when `finish` <= `start`; an error when the range leaves the clip's sample count) |
+| `GameUtils.GetClip(name, channels, frequency, samples)` | a new clip of `#samples` sample frames holding the samples, each repeated on every channel |
+| `GameUtils.GetWav(samples, wavHz, soundHz)` | a WAV file (mono, 16-bit PCM, 44-byte header with the rate `wavHz`) of samples recorded at `soundHz`, resampled by picking the sample at each step of `soundHz / wavHz`; an error for a rate below 1 |
+| `GameUtils.GetClipByte(samples)` | the samples as 16-bit PCM, two bytes each |
+| `GameUtils.GetFloatByByte(bytes)` | the samples of 16-bit PCM bytes; a last odd byte is ignored |
+
+```lua
+local wav = GameUtils.GetWav(GameUtils.GetClipFloats(recording, 0, recorded), 8000, recording.frequency)
+local clip = GameUtils.GetClip("voice", 1, 8000, GameUtils.GetFloatByByte(received))
+```
+
+## `GameUtils.IsNull(obj)`
+
+True for nil and for an engine object that has been destroyed (a destroyed object still held by a
+script compares unequal to nil but counts as null here); false for every other value. Other subsystems
+add their functions to the same `GameUtils` table.
+
+## `FPS` (a `Behaviour`)
+
+The frame-rate overlay and on-screen log.
+
+| Member | Kind | Effect |
+|---|---|---|
+| `Fps` | property (read) | frames per second over the last half second of real time |
+| `AddContent(content)` | method | appends a line under the frame rate (at most 26 lines stay); ignored while the on-screen log is shown |
+| `FPS.Log(s)` | static | while `IsScreenLog` is on: appends "s,t差d" (t the real time since start in tenths of a second, d the time since the previous line) to the on-screen log (at most 101 lines stay), creating the scene object "FPS" with the overlay when there is none |
+| `FPS.IsScreenLog` | static field (read/write), bool, default false | show the on-screen log (newest line first) instead of the frame rate |
+
+The frame rate and the content lines show only when the launch flag `AssetDataPath.IsFps` is set. The
+platform's "ScreenLog,text" events go to `FPS.Log`.
+
+## Tween handles and eases
+
+See `tween.md`.)md");
     RegisterButton(env);
     RegisterTools(env);
+    RegisterPointerComponents(env);
+    RegisterAudioClipFunctions(env);
 }
 
 }  // namespace engine::script::bindings

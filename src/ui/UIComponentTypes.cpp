@@ -5,18 +5,24 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Renderer.h"
 #include "engine/uikit/Canvas.h"
+#include "engine/uikit/EventTrigger.h"
 #include "engine/uikit/RectTransform.h"
+#include "engine/uikit/ScrollRect.h"
 #include "sdk/SDKManager.h"
 #include "ui/BrindleButton.h"
 #include "ui/BrindleDropDown.h"
 #include "ui/BrindleEmptyImage.h"
 #include "ui/FPS.h"
 #include "ui/GradientMask.h"
+#include "ui/LinkImageText.h"
+#include "ui/NestedScrollRect.h"
 #include "ui/OrderInLayer.h"
 #include "ui/PulseScale.h"
+#include "ui/SpinWithMouse.h"
 #include "ui/TextAnimation.h"
 #include "ui/UIButtonScale.h"
 #include "ui/UIEffectOrderInLayer.h"
+#include "ui/UIEventListener.h"
 
 void RegisterUIComponentTypes() {
     using engine::TypeBuilder;
@@ -63,6 +69,27 @@ void RegisterUIComponentTypes() {
         .Field("diverge", &UIButtonScale::diverge)
         .Field("divergeDuration", &UIButtonScale::divergeDuration);
     TypeBuilder<PulseScale, engine::Behaviour>("PulseScale");
+    TypeBuilder<UIEventListener, engine::EventTrigger>("UIEventListener")
+        .Field("IsPassEvent", &UIEventListener::IsPassEvent,
+               "Clicks (as a submit, which presses a button), presses and releases also go to the nearest "
+               "object under the pointer, looking through objects whose listener has `IsPassEvent` set; with "
+               "nothing else under the pointer they go nowhere.")
+        .Field("IsPassDragEvent", &UIEventListener::IsPassDragEvent,
+               "Drag begins and drag movements also go to the nearest object under the pointer, looking "
+               "through the listener's own object and every listener that passes drags or clicks (so a drag "
+               "never comes back); drag ends, scrolls and the other events are never passed.");
+    TypeBuilder<LinkImageText, engine::Text>("LinkImageText");
+    TypeBuilder<SpinWithMouse, engine::Behaviour>("SpinWithMouse")
+        .Field("Speed", &SpinWithMouse::Speed,
+               "Degrees per pixel of horizontal drag, halved (0.7 by default).")
+        .Field("Active", &SpinWithMouse::Active, "false: drags turn nothing.")
+        .Field("_target", &SpinWithMouse::_target)
+        .NotForScripts();
+    TypeBuilder<NestedScrollRect, engine::Behaviour>("NestedScrollRect")
+        .Field("anotherScrollRect", &NestedScrollRect::anotherScrollRect)
+        .NotForScripts()
+        .Field("thisIsUpAndDown", &NestedScrollRect::thisIsUpAndDown)
+        .NotForScripts();
 
     SDKManager::SetScreenLog([](const std::string& line) { FPS::Log(line); });
 }

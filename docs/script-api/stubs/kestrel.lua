@@ -2035,6 +2035,17 @@ MoveDirection = {
     None = 4,
 }
 
+---The record of a navigation move (the arrow keys or a game pad on the selected object).
+---@class AxisEventRecord: EventRecord
+---@field moveVector Vector2
+---@field moveDir MoveDirection
+---@overload fun(): AxisEventRecord
+AxisEventRecord = {}
+
+---A fresh record of the current event system.
+---@return AxisEventRecord
+function AxisEventRecord.New() end
+
 ---`GraphicHitTester` (a `HitTester`, with `ignoreReversedGraphics`; `eventCamera` ro) finds the
 ---graphics of its canvas; `PointerInputModule` (a `InputModule`) turns pointer input into events.
 ---`EventTrigger` is registered without members.
@@ -2732,10 +2743,6 @@ function ServerConfig.ChangeServerInfo(ip, port) end
 ---@return string
 function ServerConfig.GetMD5HashFromString(s, key) end
 
----`AuthCode` tokens are what the game's web services issue and read: four characters of
----md5("0.00000000 " + now), then the URL-safe Base64 (no "=", "-" and "_" for "+" and "/") of the UTF-8 form
----of an RC4 cipher over expiry + checksum + the RFC 3986-escaped text. tests/net/authcode_reference.py is a
----second implementation of the steps.
 ---@class GameUtils
 GameUtils = {}
 
@@ -2790,11 +2797,55 @@ function GameUtils.AuthCode(s, isCode, key, lifetime, now) end
 ---@return any
 function GameUtils.IsNull(...) end
 
----GameUtils.ABDecryption(bytes, isMaJia): a new byte string, deciphered after skipping the repackaging prefix when `isMaJia`; enciphering is the same call with false.
----@param text string
----@param flag boolean
+---The clip's values `start` to `finish` - 1 (an empty array when `finish` <= `start`; an error when the range leaves the clip's sample count)
+---@param clip? AudioClip
+---@param start integer
+---@param finish integer
+---@return number[]
+function GameUtils.GetClipFloats(clip, start, finish) end
+
+---A new clip of `#samples` sample frames holding the samples, each repeated on every channel.
+---@param name string
+---@param channels integer
+---@param frequency integer
+---@param samples number[]
+---@return AudioClip
+function GameUtils.GetClip(name, channels, frequency, samples) end
+
+---A WAV file (mono, 16-bit PCM, 44-byte header with the rate `wavHz`) of samples recorded at `soundHz`, resampled by picking the sample at each step of `soundHz / wavHz`; an error for a rate below 1.
+---@param samples number[]
+---@param wavHz integer
+---@param soundHz integer
 ---@return string
-function GameUtils.ABDecryption(text, flag) end
+function GameUtils.GetWav(samples, wavHz, soundHz) end
+
+---The samples as 16-bit PCM, two bytes each.
+---@param samples number[]
+---@return string
+function GameUtils.GetClipByte(samples) end
+
+---The samples of 16-bit PCM bytes; a last odd byte is ignored.
+---@param bytes string
+---@return number[]
+function GameUtils.GetFloatByByte(bytes) end
+
+---A new byte string: the stored script or configuration bundle deciphered, after skipping the repackaging prefix (as many bytes as `AssetDataPath.KeyMaJia` has characters) when `isMaJia`. Enciphering is the same call with `false`
+---@param bytes string
+---@param isMaJia boolean
+---@return string
+function GameUtils.ABDecryption(bytes, isMaJia) end
+
+---Opens the script source on the script host's component; answers an operation that is done when it is open (poll `isDone` once per frame)
+---@return AsyncOperation
+function GameUtils.LoadABBytes() end
+
+---The bytes of a script (`"Launch"`, `"Net/Proto"`: the asset "Assets/Script/Lua/" .. path .. ".bytes") or configuration file (`"Config/Item"`: "Assets/Script/" .. path .. ".bytes"); nil while no source is open; an error "NotFind: " .. file when the open source does not have it.
+---@param path string
+---@return string?
+function GameUtils.ReadAllBytesByBundle(path) end
+
+---Releases both bundles; later reads answer nil.
+function GameUtils.UnLoadABBytes() end
 
 ---`PostWebRequest()` makes an empty object; one object should carry one request at a time.
 ---
@@ -2910,13 +2961,333 @@ function FPS:AddContent(content) end
 ---@param s string
 function FPS.Log(s) end
 
+---Script functions for every pointer and selection event of one object. `UIEventListener.Get(obj)` returns
+---the object's listener, adding one when it has none (an error for nil or a destroyed object); scripts then
+---assign functions to its fields. A field left nil is skipped.
+---
+---```lua
+---local listener = UIEventListener.Get(icon)
+---listener.onClick = function(go) OpenBag(go.name) end
+---listener.onDrag = function(go, e) MoveBy(e.delta) end
+---listener.IsPassEvent = true   -- the button under the icon still gets the click
+---```
+---
+---The record is a copy of the pointer record (`position`, `delta`, `pressPosition`, `clickCount`, ...).
+---
+---The functions are dropped when the listener is destroyed.
+---@class UIEventListener: EventTrigger
+---@field IsPassEvent boolean Clicks (as a submit, which presses a button), presses and releases also go to the nearest object under the pointer, looking through objects whose listener has `IsPassEvent` set; with nothing else under the pointer they go nowhere.
+---@field IsPassDragEvent boolean Drag begins and drag movements also go to the nearest object under the pointer, looking through the listener's own object and every listener that passes drags or clicks (so a drag never comes back); drag ends, scrolls and the other events are never passed.
+---@field onClick fun(a1: SceneObject) Every click.
+---@field onDoubleClick fun(a1: SceneObject) A click whose click count is 2, after `onClick`
+---@field onDown fun(a1: SceneObject, a2: PointerEventRecord) Pointer pressed, released.
+---@field onEnter fun(a1: SceneObject) The pointer enters, leaves the object.
+---@field onExit fun(a1: SceneObject) The pointer enters, leaves the object.
+---@field onUp fun(a1: SceneObject, a2: PointerEventRecord) Pointer pressed, released.
+---@field onSelect fun(a1: SceneObject) Selected; each frame while selected; deselected.
+---@field onUpdateSelect fun(a1: SceneObject) Selected; each frame while selected; deselected.
+---@field onDeSelect fun(a1: SceneObject) Selected; each frame while selected; deselected.
+---@field onDragStart fun(a1: SceneObject, a2: PointerEventRecord) A drag begins, moves, ends.
+---@field onDrag fun(a1: SceneObject, a2: PointerEventRecord) A drag begins, moves, ends.
+---@field onDragEnd fun(a1: SceneObject, a2: PointerEventRecord) A drag begins, moves, ends.
+---@field onDrop fun(a1: SceneObject) A drag from elsewhere ends on the object.
+---@field onScroll fun(a1: SceneObject, a2: PointerEventRecord) Scroll wheel or gesture.
+---@field onMove fun(a1: SceneObject) A navigation move while selected.
+UIEventListener = {}
+
+---UIEventListener.Get(object): the object's listener, added when it has none.
+---@param sceneObject? SceneObject
+---@return UIEventListener
+function UIEventListener.Get(sceneObject) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnPointerClick(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnPointerDown(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnPointerEnter(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnPointerExit(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnPointerUp(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e EventRecord
+function UIEventListener:OnSelect(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e EventRecord
+function UIEventListener:OnUpdateSelected(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e EventRecord
+function UIEventListener:OnDeselect(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnBeginDrag(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnDrag(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnEndDrag(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnDrop(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e PointerEventRecord
+function UIEventListener:OnScroll(e) end
+
+---The handlers the toolkit calls; scripts may call them with a `PointerEventRecord` (an `AxisEventRecord` for `OnMove`) to fake an event.
+---@param e AxisEventRecord
+function UIEventListener:OnMove(e) end
+
+---A text for chat lines and notices with links and inline pictures.
+---
+---| Tag | Shows |
+---|---|---|
+---| `<a href=TARGET>link text</a>` | the link text in the colour that `LinkImageText.LinkTexthEvent(TARGET)` returns (a colour name or `#RRGGBB[AA]`; "blue" by default); a tap on it raises `onHrefClick` with TARGET. The target holds neither `>` nor a line break. |
+---| `<quad name=NAME size=S width=W frame=N,T1,...,TN/>` | a picture S × W wide and S high with the sprite NAME, which `LinkImageText.ImageTexthEvent(image, NAME)` loads. With N > 1 it animates over the sprites NAME, NAME + 1, ... NAME + N - 1 (NAME an integer): each frame lasts its own time T1 ... TN when all N are given, otherwise every frame lasts T1 seconds. At most 64 frames are loaded. Pictures with the same NAME in one text animate in step. |
+---
+---Ordinary spaces outside the tag openings become no-break spaces, so a line breaks where it overflows
+---rather than between words. Digits in `size` and `width` are ASCII digits.
+---
+---The pictures are image elements made as children of the text (or image elements already among its
+---children), kept and reused for every new text.
+---@class LinkImageText: Text
+---@field text string Setting it processes the tags; reading it gives the processed text (links as colour tags, no-break spaces). A `size`, `width`, frame count or frame time that is not a number, or an animated picture whose name is not an integer, raises an error naming the value, after the text is set (its pictures are then incomplete)
+---@field onHrefClick LinkImageText.HrefClickEvent Raised with the target of the link tapped.
+---@field LinkTexthEvent fun(a1: string): string (static) The colour rule of links.
+---@field ImageTexthEvent fun(a1: Image, a2: string) (static) The sprite loader: puts the sprite of a name into the image (a name it cannot find leaves the image's sprite as it was)
+---@field funLoadSprite fun(a1: string): Sprite (static) Kept for the scripts; the text never calls it.
+LinkImageText = {}
+
+---Raises `onHrefClick` for the link under the record's position, if any.
+---@param e PointerEventRecord
+function LinkImageText:OnPointerClick(e) end
+
+---Does nothing.
+function LinkImageText:RemoveListener() end
+
+---Turns a target about its vertical axis while the pointer drags over the object (character previews): a
+---drag of dx pixels to the right turns it by -0.5 × `Speed` × dx degrees.
+---@class SpinWithMouse: Behaviour
+---@field Speed number Degrees per pixel of horizontal drag, halved (0.7 by default).
+---@field Active boolean false: drags turn nothing.
+SpinWithMouse = {}
+
+---The transform to turn (nil: none)
+---@param transform? Transform
+function SpinWithMouse:SetTarget(transform) end
+
+---The drag handler.
+---@param e PointerEventRecord
+function SpinWithMouse:OnDrag(e) end
+
+---@enum DownLoaderState
+DownLoaderState = {
+    Running = 0,
+    Complete = 1,
+    None = 2,
+}
+
+---`DownLoaderState`: `Running` 0 (a load is under way), `Complete` 1 (loaded), `None` 2 (not loaded).
+---
+---Path rules: a path ending in ".kestrel" is a scene bundle (nothing is loaded out of it; it completes without a
+---main asset and without an error line); "atlas/dynamic/…" and "newatlas/dynamic/…" load every asset and always
+---synchronously, also when `async` is asked; "atlasasync/…" loads every asset; a path beginning with "cs", and every
+---path when `AssetDataPath.IsAssetBundle` is false, is read from the built-in resources under the path without
+---everything from its first ".". A load that finds nothing logs "DownLoaderError:" + path and still calls every
+---function: check `MainAsset`.
+---@class DownLoader
+---@field MainAsset Object (read-only) The first asset, the path, the state, the open bundle.
+---@field Path string (read-only) The first asset, the path, the state, the open bundle.
+---@field State DownLoaderState (read-only) The first asset, the path, the state, the open bundle.
+---@field AssetBundle AssetBundle (read-only) The first asset, the path, the state, the open bundle.
+---@field IsHotFixFile boolean (read-only) The download-while-playing task still has the file pending.
+---@field BundlePath string (read-only) The file read: the persistent data directory's copy when it exists, else the package's.
+---@field IsLoadAll boolean Loads every asset (set before the load; reading it is an error)
+DownLoader = {}
+
+---Adds the sign unless it is present.
+---@param sign string
+function DownLoader:AddSign(sign) end
+
+---Registers the sign and the function (which may be nil) and starts loading when nothing is loaded. A complete loader calls the function before `Load` returns; so does a synchronous load.
+---@param callback? fun(a1: DownLoader)
+---@param flag boolean
+---@param text string
+function DownLoader:Load(callback, flag, text) end
+
+---Withdraws signs and their pending functions; releases the bundle when no sign is left.
+---Withdraws signs and their pending functions; releases the bundle when no sign is left.
+---Releases the bundle now, or when the running load completes (its functions are then not called, unless a `Load` comes first)
+---@param sign string
+---@overload fun(self: DownLoader, sign: string[])
+---@overload fun(self: DownLoader)
+function DownLoader:UnLoad(sign) end
+
+---Keeps only the listed signs and those beginning with `prefix`
+---@param list string[]
+---@param text string
+function DownLoader:UnLoadUnnecessary(list, text) end
+
+---Withdraws every sign and releases the bundle.
+function DownLoader:Dispose() end
+
+---Strips the repackaging prefix from a repackaging file's bytes; other bytes come back unchanged.
+---@param bytes string
+---@return string
+function DownLoader:ABDecryption(bytes) end
+
+---An asset of a load-all bundle by its name, or nil.
+---@param name string
+---@return Object
+function DownLoader:AssetByName(name) end
+
+---Asks the download task to fetch the file soon when it is still pending.
+function DownLoader:SequenceHoxFixFile() end
+
+---`ABDLManager.GetInstance()` is the one manager. It keeps one `DownLoader` per lower-cased path and the dependency
+---table read from the manifest bundle "streamingassets".
 ---@class ABDLManager
 ABDLManager = {}
 
----The bundle manager; its instance members join it with the bundle loader.
----@param text string
+---@return ABDLManager
+function ABDLManager.GetInstance() end
+
+---The stored file name: the MD5 of the lower-cased name's UTF-8 bytes as 32 lower-case hexadecimal digits. A repackaged release's packaged copy is stored under `GetStringByMd5(AssetDataPath.KeyMaJia .. name)`
+---@param name string
 ---@return string
-function ABDLManager.GetStringByMd5(text) end
+function ABDLManager.GetStringByMd5(name) end
+
+---The cached loader of the path (created on first request)
+---@param path string
+---@return DownLoader
+function ABDLManager:DownLoader(path) end
+
+---The bundle's main asset; a bundle that is not loaded is loaded at once with its dependencies under `sign` (the path when `sign` is ""); a loaded bundle gets the sign on its own loader only. nil while a load is still running (a bundle pending download)
+---@param path string
+---@param sign string
+---@return Object
+function ABDLManager:GetAsset(path, sign) end
+
+---The same, then the asset `name` of a load-all bundle.
+---@param path string
+---@param name string
+---@param sign string
+---@return Object
+function ABDLManager:GetAssetByName(path, name, sign) end
+
+---The same, answering the loader.
+---@param path string
+---@param sign string
+---@return DownLoader
+function ABDLManager:GetDownLoader(path, sign) end
+
+---The bundle or one of its dependencies is still pending download.
+---@param path string
+---@return boolean
+function ABDLManager:IsHotFixFile(path) end
+
+---Asks the download task to fetch soon every pending bundle of these bundles and their dependencies.
+---@param list string[]
+function ABDLManager:OnSequenceHoxFixFile(list) end
+
+---Withdraws the sign from the bundle and its dependencies (nothing when the bundle is not loaded)
+---Withdraws the sign from every bundle of the ordered expansion of the paths.
+---@param path string
+---@param sign string
+---@overload fun(self: ABDLManager, path: string[], sign: string)
+function ABDLManager:UnLoadAsset(path, sign) end
+
+---Withdraws these signs from every loader.
+---@param list string[]
+function ABDLManager:UnLoad(list) end
+
+---Every loader keeps only these signs and the signs beginning with `prefix`
+---@param list string[]
+---@param text string
+function ABDLManager:UnLoadUnnecessary(list, text) end
+
+---Every loader withdraws all signs and releases its bundle.
+function ABDLManager:Dispose() end
+
+---Every bundle the path needs (directly or not), as the table lists it; with `contain` the lower-cased path follows at the end.
+---The ordered expansion: with `contain`, the paths (as given) and every bundle they need, each after the bundles it depends on (within a mutual dependency the order first reached stays); without `contain`, {}.
+---@param path string
+---@param contain boolean
+---@return string[]
+---@overload fun(self: ABDLManager, path: string[], contain: boolean): string[]
+function ABDLManager:GetDependencies(path, contain) end
+
+---Reads the manifest once (the script host does it at start)
+function ABDLManager:WriteDependencies() end
+
+---A batch: bundles with everything they need, loaded one after another in the expansion's order under one sign.
+---@class ABDownLoader
+---@field Progress number (read-only) 0 to 1; the batch's `DownLoaderState`; the sign.
+---@field State DownLoaderState (read-only) 0 to 1; the batch's `DownLoaderState`; the sign.
+---@field Sign string (read-only) 0 to 1; the batch's `DownLoaderState`; the sign.
+---@field FpsNum integer Synchronous batches: after this many loads of bundles that were not loaded yet, pause one frame (0: no pause)
+---@overload fun(path: string, sign: string, async: boolean): ABDownLoader
+---@overload fun(path: string[], sign: string, async: boolean): ABDownLoader
+ABDownLoader = {}
+
+---A batch (nothing starts yet)
+---A batch (nothing starts yet)
+---@param path string
+---@param sign string
+---@param async boolean
+---@return ABDownLoader
+---@overload fun(path: string[], sign: string, async: boolean): ABDownLoader
+function ABDownLoader.New(path, sign, async) end
+
+---Gives the sign to every bundle of the batch.
+function ABDownLoader:AddSign() end
+
+---Starts the batch or joins it; either function may be nil. `onProgress(p)` after each bundle; a complete batch calls `onProgress(1)` and `onComplete()` at once.
+---@param onComplete? fun()
+---@param onProgress? fun(a1: number)
+function ABDownLoader:Load(onComplete, onProgress) end
+
+---Stops the batch and withdraws its sign; it can be loaded again.
+function ABDownLoader:UnLoad() end
+
+---`ABTemporary(sign)` pins a set of bundles under one sign: `t:Temporary({paths})` makes the pinned set equal to
+---these bundles and their dependencies (bundles that leave it lose the sign; nothing is loaded), `t:Destroy()` unpins
+---everything. `AssetsList` is a component whose field `Assets` (a list of objects) is authored on a scene or
+---template object.
+---@class ABTemporary
+---@overload fun(text: string): ABTemporary
+ABTemporary = {}
+
+---@param text string
+---@return ABTemporary
+function ABTemporary.New(text) end
+
+---@param list string[]
+function ABTemporary:Temporary(list) end
+
+function ABTemporary:Destroy() end
+
+---@class AssetsList: Behaviour
+---@field Assets Object[] The objects authored on a scene or template object.
+AssetsList = {}
 
 ---The script host.
 ---@class TotalManager: Behaviour
@@ -3009,6 +3380,27 @@ ScrollRect.MovementType = {
     Elastic = 1,
     Clamped = 2,
 }
+
+---@class LinkImageText.HrefClickEvent
+---@field listenerCount integer (read-only)
+---@overload fun(): LinkImageText.HrefClickEvent
+LinkImageText.HrefClickEvent = {}
+
+---@return LinkImageText.HrefClickEvent
+function LinkImageText.HrefClickEvent.New() end
+
+---@param callback fun(a1: string)
+---@return integer
+function LinkImageText.HrefClickEvent:AddListener(callback) end
+
+---@param n integer
+---@overload fun(self: LinkImageText.HrefClickEvent, value: any)
+function LinkImageText.HrefClickEvent:RemoveListener(n) end
+
+function LinkImageText.HrefClickEvent:RemoveAllListeners() end
+
+---@param text string
+function LinkImageText.HrefClickEvent:Invoke(text) end
 
 Brindle = {}
 

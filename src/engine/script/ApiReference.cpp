@@ -592,7 +592,7 @@ std::map<std::string, std::string> WriteApiReference(const BindingCatalog& catal
     return files;
 }
 
-std::string WriteLuacheckConfig(const BindingCatalog& catalog) {
+std::string WriteLuacheckConfig(const BindingCatalog& catalog, std::string_view more) {
     std::map<std::string, GlobalNode> roots;
     for (const ApiClass* c : catalog.Classes()) {
         GlobalNode* node = nullptr;
@@ -625,11 +625,15 @@ std::string WriteLuacheckConfig(const BindingCatalog& catalog) {
            "and\n";
     out << "-- may assign the static properties marked writable.\n";
     out << "std = \"lua54\"\n";
+    out << "max_line_length = 120\n\n";
     out << "read_globals = {\n";
     for (const auto& [name, node] : roots) {
         WriteNode(out, name, node, 1);
     }
     out << "}\n";
+    if (!more.empty()) {
+        out << "\n" << more;
+    }
     return out.str();
 }
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "engine/script/BindingCatalog.h"
 
@@ -16,8 +17,9 @@ namespace engine::script {
 std::map<std::string, std::string> WriteApiReference(const BindingCatalog& catalog);
 
 // The luacheck configuration: the registered globals as read-only globals, with the static properties
-// that scripts may assign marked writable.
-std::string WriteLuacheckConfig(const BindingCatalog& catalog);
+// that scripts may assign marked writable; `more` (Lua, luacheck's settings) follows them, for what the
+// program that runs the scripts adds of its own.
+std::string WriteLuacheckConfig(const BindingCatalog& catalog, std::string_view more = {});
 
 // The Lua language-server name of a type ("integer", "Vector3", "string[]", "fun(v: number)", "Camera?").
 std::string LuaTypeName(const BindingCatalog& catalog, const ApiType& type);

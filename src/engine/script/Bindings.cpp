@@ -65,20 +65,49 @@ allows it, since malformed bytecode can crash the virtual machine.
 ## `kestrel script`
 
 ```
-kestrel script FILE.lua [ARGS...]       run a file
-kestrel script -e 'CODE' [ARGS...]      run code
-    --frames N                          then run N frames of 1/30 s
+kestrel [--trust CA.pem] script [OPTIONS] FILE.lua [ARGS...]   run a file
+kestrel script [OPTIONS] - [ARGS...]                           run the script read from standard input
+kestrel script [OPTIONS] -e 'CODE' [ARGS...]                   run code
+kestrel script -i                                              an interactive prompt
+    --frames N       then run N frames of 1/30 s (with --realtime: at most N)
+    --realtime       then run real-time frames until the script quits or the time-out passes
+    --timeout S      seconds --realtime runs at most (30; 0: none); reaching it fails the run
+    --strict         fail the run when an error is logged while it runs
+    -i               the prompt, after the file or code if one is given
 ```
 
 Runs Lua through the full bridge (every class that any layer or subsystem registers), without the launcher,
-inside a player with a manual clock, so scripts can create scene objects. `print` writes to standard output,
-the engine's log to standard error; `arg[0]` is the file and `arg[1..]` the arguments; `require` also finds
-modules beside the file. A Lua error prints the message and the traceback to standard error and exits
-with status 1. `--streaming-assets` and `--persistent-data` (before `script`) set the application paths.
+inside a player, so scripts can create scene objects. The runner's options come first: the first word that is
+not one of them is the file, and every word after it (or after `--`) is an argument of the script, options
+included. `print` writes to standard output, the engine's log to standard error; `arg[0]` is the file and
+`arg[1..]` the arguments; `require` also finds modules beside the file. `--streaming-assets`,
+`--persistent-data` and `--trust` (before `script`) set the application paths and an extra authority for HTTPS.
+
+- **Frames.** A global function `OnFrame(deltaTime)` defined by the script is called in every frame's update.
+  `--frames N` uses a manual clock (each frame 1/30 s, as fast as it goes); `--realtime` a real clock paced to
+  the target frame rate, so web requests and timers take their real time: use it for anything that waits for a
+  server.
+- **Ending.** `Application.Quit()` and the SDK's quit (`SDKManager.GetInstance().TesselApi:QuitNow()`) end the
+  frames after the current one. Web requests and routines still running at the end are reported on standard
+  error (`still running at exit: 1 web request, 1 routine`).
+- **Exit status.** 0; 1 when the script raises an error (the message and traceback go to standard error), when
+  `--realtime` reaches its time-out, or with `--strict` when an error was logged (an exception in `OnFrame`, a
+  callback, a tween or a routine). Usage errors exit with 2.
+- **The prompt.** Each line is evaluated as an expression (its values are printed, tables with their entries)
+  or else as a statement; an unfinished statement asks for more lines (`>>`). Real-time frames run while the
+  prompt waits, so a request started at the prompt completes. End it with end-of-file or `Application.Quit()`.
+  Fed from a pipe it prints no prompts, only the answers.
+- **Exploring classes.** `members(Class)` (or `members("Class")`) returns the class's members and its bases',
+  sorted by name, as records `{name, kind, owner}`: kind is "method", "property", "read-only property",
+  "function", "static property", "read-only static property" or "value" (constants and enumeration values).
 
 ```
 $ kestrel script -e 'local o = SceneObject("Cube") o.transform.position = Vector3(1, 2, 3) print(o.transform.position)'
 (1.00, 2.00, 3.00)
+$ echo 'members(Transform)[1]' | kestrel script -i
+{kind = "function", name = "Destroy", owner = "Object"}
+$ kestrel script --realtime -e 'PostWebRequest():Get(arg[1], 0, function(w) print(w.text) Application.Quit() end)' \
+      http://127.0.0.1:8080/UpdateNotice
 ```)md");
     env.AddBuiltinModule("lpeg", &OpenLpeg);
 }

@@ -111,6 +111,18 @@ event system, to hand to a handler such as `button:OnPointerClick(record)`.
         .Value("Right", MoveDirection::Right)
         .Value("Down", MoveDirection::Down)
         .Value("None", MoveDirection::None);
+
+    Class<AxisEventRecord, EventRecord>(
+        env, "AxisEventRecord",
+        "The record of a navigation move (the arrow keys or a game pad on the selected object).")
+        .Factory([] { return AxisEventRecord(EventSystem::Current()); },
+                 "A fresh record of the current event system.")
+        .Field("moveVector", &AxisEventRecord::moveVector)
+        .Property(
+            "moveDir", [](const AxisEventRecord& d) { return d.moveDir; },
+            [](AxisEventRecord& d, MoveDirection m) {
+                d.moveDir = Checked(m, MoveDirection::None, "MoveDirection");
+            });
 }
 
 void RegisterEventSystem(LuaEnv& env) {
