@@ -129,6 +129,7 @@ read_globals = {
     HitResult = { other_fields = true },
     HitTester = { other_fields = true },
     HorizontalWrapMode = { other_fields = true },
+    HotFixWindow = { other_fields = true },
     Image = {
         other_fields = true,
         fields = {
@@ -313,3 +314,6 @@ for _, name in ipairs({"members", "arg"}) do
     read_globals[#read_globals + 1] = name
 end
 globals = {"OnFrame"}
+
+-- The annotation stubs of the reference.
+exclude_files = {"docs/script-api/stubs/*.lua"}

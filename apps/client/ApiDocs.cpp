@@ -65,9 +65,20 @@ int WriteApiDocs(const std::string& dir, const std::string& luacheckrc) {
             return 1;
         }
     }
-    if (!luacheckrc.empty() &&
-        !WriteFile(luacheckrc, engine::script::WriteLuacheckConfig(catalog, kRunnerGlobals))) {
-        return 1;
+    if (!luacheckrc.empty()) {
+        // The stubs are annotations, not scripts: luacheck leaves them out.
+        fs::path base = fs::path(luacheckrc).parent_path();
+        if (base.empty()) {
+            base = ".";
+        }
+        const fs::path stubs =
+            (root / "stubs").lexically_normal().lexically_relative(base.lexically_normal());
+        const std::string more = std::string(kRunnerGlobals) +
+                                 "\n-- The annotation stubs of the reference.\n" + "exclude_files = {\"" +
+                                 stubs.generic_string() + "/*.lua\"}\n";
+        if (!WriteFile(luacheckrc, engine::script::WriteLuacheckConfig(catalog, more))) {
+            return 1;
+        }
     }
     return 0;
 }

@@ -3098,6 +3098,52 @@ function SpinWithMouse:SetTarget(transform) end
 ---@param e PointerEventRecord
 function SpinWithMouse:OnDrag(e) end
 
+---@class HotFixWindow
+HotFixWindow = {}
+
+---Switches to `panel` ("Logo") with the launcher logo picture.
+---@param panel string
+function HotFixWindow.ShowLogo(panel) end
+
+---A prompt with one answer: both its buttons call `callback(true)`
+---@param text string
+---@param callback fun(a1: boolean)
+---@param showBackGround boolean
+function HotFixWindow.ShowTipsOneKey(text, callback, showBackGround) end
+
+---A prompt with two answers: confirm calls `callback(true)`, cancel and close `callback(false)`; with `AssetDataPath.IsHotfixNow` on it is not shown and `callback(true)` runs at once.
+---@param text string
+---@param callback fun(a1: boolean)
+---@param showBackGround boolean
+function HotFixWindow.ShowTipsTwoKey(text, callback, showBackGround) end
+
+---Both version texts, each shown as 1.0.00004 after its label.
+---@param n integer
+---@param new integer
+function HotFixWindow.SetVersionValue(n, new) end
+
+---Tears the window and both launcher pictures down; the next call builds a new window.
+function HotFixWindow.OnDestroy() end
+
+---The message line over the progress bar; clears the pending callback.
+---@param text string
+---@param showBackGround boolean
+function HotFixWindow.ShowBubbleTips(text, showBackGround) end
+
+---Shows or hides the bar, its frame and its marker.
+---@param show boolean
+function HotFixWindow.SetSliderShow(show) end
+
+---Fills the bar (0 to 1) and moves the marker to the end of the fill.
+---@param fill number
+function HotFixWindow.SetSliderValue(fill) end
+
+---The user-agreement panel: agreeing (with the box ticked) stores the setting "UserAgreement" = 1, then calls `callback(true)`
+---Shows or hides the agreement panel.
+---@param callback fun(a1: boolean)
+---@overload fun(isShow: boolean)
+function HotFixWindow.ShowUserAgreementPanel(callback) end
+
 ---@enum DownLoaderState
 DownLoaderState = {
     Running = 0,

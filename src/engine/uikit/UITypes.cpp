@@ -10,6 +10,7 @@
 #include "engine/uikit/Button.h"
 #include "engine/uikit/Canvas.h"
 #include "engine/uikit/CanvasGroup.h"
+#include "engine/uikit/CanvasScaler.h"
 #include "engine/uikit/Dropdown.h"
 #include "engine/uikit/EventSystem.h"
 #include "engine/uikit/EventTrigger.h"
@@ -51,6 +52,9 @@ void RegisterUITypes() {
         .Field("overrideSorting", &Canvas::overrideSorting, "Drawing order against other canvases.")
         .Field("additionalShaderChannels", &Canvas::additionalShaderChannels,
                "AdditionalCanvasShaderChannels flags, or-ed together.");
+    TypeBuilder<CanvasScaler, Behaviour>("CanvasScaler")
+        .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
     TypeBuilder<CanvasGroup, Behaviour>("CanvasGroup")
         .Property("alpha", &CanvasGroup::GetAlpha, &CanvasGroup::SetAlpha,
                   "Clamped to [0, 1]; multiplies the alpha of everything at and below the group's object.")
