@@ -86,6 +86,14 @@ read_globals = {
     Canvas = { other_fields = true },
     CanvasGroup = { other_fields = true },
     CertificateHandler = { other_fields = true },
+    ClientSocket = {
+        other_fields = true,
+        fields = {
+            EventLocker = { read_only = false, other_fields = true },
+            RecLocker = { read_only = false, other_fields = true },
+            SendLocker = { read_only = false, other_fields = true },
+        },
+    },
     ClippableGraphic = { other_fields = true },
     Color = {
         other_fields = true,
@@ -154,6 +162,7 @@ read_globals = {
             HrefClickEvent = { other_fields = true },
         },
     },
+    LockObject = { other_fields = true },
     Material = { other_fields = true },
     Mathf = { other_fields = true },
     Matrix4x4 = {
@@ -193,6 +202,7 @@ read_globals = {
         },
     },
     Ray = { other_fields = true },
+    ReceiveProtoMsg = { other_fields = true },
     Rect = { other_fields = true },
     RectClipMask = { other_fields = true },
     RectTransform = {
@@ -226,6 +236,7 @@ read_globals = {
         },
     },
     Selectable = { other_fields = true },
+    SendProtoMsg = { other_fields = true },
     ServerConfig = {
         other_fields = true,
         fields = {

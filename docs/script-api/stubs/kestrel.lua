@@ -2944,6 +2944,125 @@ function PostWebRequest:PostWeb_ByteJson(url, bytes, sign, func) end
 ---Clears the answer fields; afterwards the object serves only plain fetches and drops the callbacks of requests still running.
 function PostWebRequest:OnDestroy() end
 
+---@class SendProtoMsg
+---@field UlSn integer Its sequence number (read and write)
+---@field SendStream string (read-only) Its whole frame.
+---@overload fun(sn: integer, id: integer, body: string): SendProtoMsg
+SendProtoMsg = {}
+
+---An outgoing message.
+---@param sn integer
+---@param id integer
+---@param body string
+---@return SendProtoMsg
+function SendProtoMsg.New(sn, id, body) end
+
+---@class ReceiveProtoMsg
+---@field Bytes string (read-only) Body, sequence number, message id (0 to 65535)
+---@field DlSn integer (read-only) Body, sequence number, message id (0 to 65535)
+---@field ProtoId integer (read-only) Body, sequence number, message id (0 to 65535)
+---@overload fun(bytes: string): ReceiveProtoMsg
+ReceiveProtoMsg = {}
+
+---A message from the bytes after a frame's length field (at least 10; fewer raise an error)
+---@param bytes string
+---@return ReceiveProtoMsg
+function ReceiveProtoMsg.New(bytes) end
+
+---`count` bytes from `offset` (0-based) as an unsigned big-endian number; 0 when `count` ≤ 0.
+---@param bytes string
+---@param offset integer
+---@param count integer
+---@return integer
+function ReceiveProtoMsg.ReadBytesLong(bytes, offset, count) end
+
+---`count` bytes from `offset` (0-based) as an unsigned big-endian number; 0 when `count` ≤ 0.
+---@param bytes string
+---@param offset integer
+---@param count integer
+---@return integer
+function ReceiveProtoMsg.ReadBytesInt(bytes, offset, count) end
+
+---`LockObject()` makes a new lock object. Assigning one to `ClientSocket.RecLocker` (or the others) takes
+---effect once no thread is inside that list; assigning the object of another list makes the two lists share
+---it. `nil` is refused with "a lock object cannot be nil".
+---@class LockObject
+---@overload fun(): LockObject
+LockObject = {}
+
+---LockObject(): a new lock object.
+---@return LockObject
+function LockObject.New() end
+
+---`ClientSocket.GetInstance()` answers the one connection object (always the same userdata). The script
+---host calls `Run` once per frame; scripts call the rest.
+---
+---Events: 0 the connection is established; 1 an attempt failed while an earlier connection still counted as
+---open; 2 receiving or sending failed on the current connection. Each code is pending at most once, so
+---failures before the next hand-over arrive as one event. After event 2 the connection still counts as open
+---until the scripts call `Closed`.
+---
+---Event 2 also ends a connection whose server sends a frame length below 10 or above the release's bound
+---(16 MiB in the demo), closes the connection, goes silent for 30 s, or sends more than the release's bound
+---of messages (64 MiB in the demo) before the frames hand them over. The error line starts with
+---"ClientSocket.ReceiveSorket: ".
+---
+---A dispatch or event function that raises an error is logged ("ClientSocket.Run: …") and the next message
+---or event is still delivered. `dispatch` must not keep the body past its call other than as the Lua
+---string it receives.
+---@class ClientSocket
+---@field RecLocker LockObject (static) The lock objects of the received list, the send list and the events (`LockObject`s)
+---@field SendLocker LockObject (static) The lock objects of the received list, the send list and the events (`LockObject`s)
+---@field EventLocker LockObject (static) The lock objects of the received list, the send list and the events (`LockObject`s)
+ClientSocket = {}
+
+---@return ClientSocket
+function ClientSocket.GetInstance() end
+
+---Logs the decimal byte values one after another as an error line.
+---@param bytes string
+function ClientSocket.LogBytes(bytes) end
+
+---`dispatch(sn, id, body)` is called for every received message, `event(code)` for every connection event; either may be nil (what arrives for it is dropped)
+---@param dispatch fun(a1: integer, a2: integer, a3: string)
+---@param event fun(a1: integer)
+function ClientSocket:LuaDispatchEvent(dispatch, event) end
+
+---The sequence numbers `ReconnectionRevise` drops instead of resending.
+---@param list integer[]
+function ClientSocket:ReconnectionReviseProto(list) end
+
+---Opens a new connection to `ServerConfig.Ip`, `ServerConfig.Port`; an earlier socket is left as it is.
+function ClientSocket:Connect() end
+
+---The connection counts as closed and its socket is closed; no event follows.
+function ClientSocket:Closed() end
+
+---Closes, forgets both callbacks, empties the received list and the send list.
+function ClientSocket:OnDestroy() end
+
+---Appends a message to the send list; a later `Run` sends it. `sn` 0 sends it once; any other number keeps it in the list until it is confirmed. `id` goes out as its low 16 bits.
+---@param sn integer
+---@param id integer
+---@param body string
+function ClientSocket:Send(sn, id, body) end
+
+---Logs "ProtoCount sn" as an error line, then moves the send position just past the message `sn` (those before it count as sent)
+---@param sn integer
+function ClientSocket:ProtoCount(sn) end
+
+---Drops the messages up to and including `sn` (confirmed by the server); 0 drops all.
+---@param sn integer
+function ClientSocket:ProtoClean(sn) end
+
+---Keeps the sequenced messages after `sn` that are not in the revise list, numbers them `sn + 1`, `sn + 2`, …, sends them all again from the next `Run`; answers the last number given (`sn` when none)
+---@param sn integer
+---@return integer
+function ClientSocket:ReconnectionRevise(sn) end
+
+---The hand-over: on every third call at most 10 events, then at most 50 received messages, then at most 50 sends.
+function ClientSocket:Run() end
+
 ---The frame-rate overlay and on-screen log.
 ---
 ---The frame rate and the content lines show only when the launch flag `AssetDataPath.IsFps` is set. The
