@@ -1,5 +1,6 @@
 // What scripts see of the audio clip functions: this subsystem's part of `GameUtils`. Sample arrays are Lua
-// arrays of numbers, byte arrays Lua strings. docs/script-api/ui.md lists the functions.
+// arrays of numbers, byte arrays Lua strings. The script API reference is generated from these
+// registrations.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // What scripts see of the pointer components: the listener `UIEventListener` (script functions for every
 // pointer and selection event, and passing events on to what lies underneath), the rich link text
 // `LinkImageText` (links and inline pictures, with the colour rule and sprite loader that scripts
-// install) and `SpinWithMouse` (turning a character preview by dragging). docs/script-api/ui.md lists
-// every member.
+// install) and `SpinWithMouse` (turning a character preview by dragging). The script API reference is
+// generated from these registrations.
 #include <memory>
 #include <string>
 
