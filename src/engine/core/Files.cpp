@@ -137,14 +137,14 @@ void SetBeforeRenameHookForTesting(std::function<void(const std::string&)> hook)
     BeforeRenameHook() = std::move(hook);
 }
 
-std::vector<std::string> ListFiles(const std::string& root, std::error_code& error) {
+std::vector<std::string> ListFiles(const std::string& root, std::error_code& error, bool withHidden) {
     std::vector<std::string> out;
     error.clear();
     const std::filesystem::path base(root);
     for (auto it = std::filesystem::recursive_directory_iterator(base, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!name.empty() && name.front() == '.') {
+        if (!withHidden && !name.empty() && name.front() == '.') {
             if (it->is_directory()) {
                 it.disable_recursion_pending();
             }

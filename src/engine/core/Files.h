@@ -32,9 +32,9 @@ std::string WithoutExtension(std::string_view path);
 std::string AsciiLower(std::string_view text);
 
 // Every regular file below the directory `root`, as paths relative to it with "/" separators, sorted;
-// files and folders whose names start with a dot are left out. When listing fails `error` says why and
-// the files found until then are returned.
-std::vector<std::string> ListFiles(const std::string& root, std::error_code& error);
+// files and folders whose names start with a dot are left out unless `withHidden`. When listing fails
+// `error` says why and the files found until then are returned.
+std::vector<std::string> ListFiles(const std::string& root, std::error_code& error, bool withHidden = false);
 
 // Tests: called by WriteAtomic after the temporary file is complete and before the rename; a hook that
 // throws stands for a process that died at that moment.

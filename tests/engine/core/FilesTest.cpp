@@ -44,6 +44,8 @@ TEST(Files, ListingSkipsHiddenNamesAndSortsTheRest) {
     EXPECT_EQ(files::ListFiles(root.string(), ec),
               (std::vector<std::string>{"a/b/c.bytes", "a/z.lua", "b.txt"}));
     EXPECT_FALSE(ec);
+    EXPECT_EQ(files::ListFiles(root.string(), ec, /*withHidden=*/true),
+              (std::vector<std::string>{".git/config", "a/.hidden", "a/b/c.bytes", "a/z.lua", "b.txt"}));
     files::ListFiles((root / "missing").string(), ec);
     EXPECT_TRUE(ec);
     std::filesystem::remove_all(root);
