@@ -1,6 +1,7 @@
 // The bridge's hot paths against the same operations written directly on the Lua C API, side by side in
-// one process and one Lua state: a free function, a member call, a field read, a field write, returning a
-// new object (and a new value), and C++ calling a Lua function. Each benchmark runs its operation kOps
+// one process and one Lua state: a free function, a member call, a field read, a field write (of a member
+// bound by Class<>.Field, and of one declared with the type registry, as components' authored members
+// are), returning a new object (and a new value), and C++ calling a Lua function. Each benchmark runs its operation kOps
 // times per iteration (in a Lua loop, or a C++ loop for calls into Lua); "allocs/op" counts the heap
 // allocations per operation, C++ and Lua together. bench/pairs.txt pairs each bridge benchmark with its
 // raw reference; ./dev bench prints their ratios, and count-instructions.sh counts the instructions of
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/script/Binder.h"
 
 namespace {
@@ -50,6 +52,7 @@ public:
     Counter() : Object("counter") {}
     int64_t Add(int64_t d) { return value += d; }
     int64_t value = 0;
+    int64_t declared = 0;  // declared with the type registry, as components' authored members are
 };
 
 class Thing final : public engine::Object {
@@ -221,6 +224,7 @@ struct Fixture {
         lua_setglobal(L, "RawMakePair");
 
         // Through the bridge.
+        engine::TypeBuilder<Counter, engine::Object>("BenchCounter").Field("declared", &Counter::declared);
         s::Class<engine::Object>(env, "Object");
         s::Class<Counter, engine::Object>(env, "Counter")
             .Method("Add", &Counter::Add)
@@ -302,6 +306,12 @@ void Raw_FieldWrite(benchmark::State& s) {
 void Bridge_FieldWrite(benchmark::State& s) {
     RunLua(s, "local n = ... local c = counter for i = 1, n do c.value = i end");
 }
+void Declared_FieldRead(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = counter for i = 1, n do local v = c.declared end");
+}
+void Declared_FieldWrite(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = counter for i = 1, n do c.declared = i end");
+}
 void Raw_ObjectReturn(benchmark::State& s) {
     RunLua(s, "local n = ... local make = RawMakeThing for i = 1, n do local t = make() end");
 }
@@ -360,6 +370,8 @@ void RegisterAll() {
         {"Bridge_FieldRead", &Bridge_FieldRead},
         {"Raw_FieldWrite", &Raw_FieldWrite},
         {"Bridge_FieldWrite", &Bridge_FieldWrite},
+        {"Declared_FieldRead", &Declared_FieldRead},
+        {"Declared_FieldWrite", &Declared_FieldWrite},
         {"Raw_ObjectReturn", &Raw_ObjectReturn},
         {"RawCache_ObjectReturn", &RawCache_ObjectReturn},
         {"Bridge_ObjectReturn", &Bridge_ObjectReturn},

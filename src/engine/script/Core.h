@@ -162,6 +162,8 @@ struct EnvState {
     int cache = LUA_NOREF;         // the weak-valued table from object identity to its box
     int delegateMeta = LUA_NOREF;  // the metatable of C++ callbacks held by Lua closures
     bool binaryChunks = false;
+    // The BindingCatalog of the state (BindingCatalog.h), made on first registration.
+    std::shared_ptr<void> catalog;
     // Calls the script behaviours' functions a run at a time (made when the first one gets a function).
     std::shared_ptr<BehaviourRunner> behaviourRunner;
 

@@ -1,17 +1,16 @@
 // Server and build configuration.
 #include "launch/config/ServerConfig.h"
 
-#include <openssl/evp.h>
 #include <pugixml.hpp>
 
 #include <chrono>
 #include <ctime>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 
 #include <kestrel/ReleaseSettings.h>
 
+#include "engine/core/Digest.h"
 #include "engine/core/Statics.h"
 #include "engine/core/WallClock.h"
 #include "launch/paths/AssetDataPath.h"
@@ -40,24 +39,6 @@ std::string ServerConfigParams;
 std::string LoginService;
 
 namespace {
-
-struct DigestFree {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-// MD5 fetched from OpenSSL once, and one digest context per thread: every bundle name is hashed, and
-// fetching the algorithm and making a context cost more than hashing a name.
-const EVP_MD* Md5() {
-    static const std::unique_ptr<EVP_MD, DigestFree> md5(EVP_MD_fetch(nullptr, "MD5", nullptr));
-    return md5.get();
-}
-EVP_MD_CTX* Md5Context() {
-    thread_local const std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx(EVP_MD_CTX_new());
-    return ctx.get();
-}
 
 void InitStatics() {
     Ip = std::string(release::ServerConfig_Ip);
@@ -226,23 +207,7 @@ void ChangeServerInfo(const std::string& ip, int port) {
 
 std::string GetMD5HashFromString(std::string_view s, std::optional<std::string_view> key) {
     // The text and the key are hashed where they are, one after the other: no joined copy.
-    EVP_MD_CTX* ctx = Md5Context();
-    const EVP_MD* md5 = Md5();
-    unsigned char digest[16];
-    unsigned int n = 0;
-    if (ctx == nullptr || md5 == nullptr || EVP_DigestInit_ex2(ctx, md5, nullptr) != 1 ||
-        EVP_DigestUpdate(ctx, s.data(), s.size()) != 1 ||
-        (key && EVP_DigestUpdate(ctx, key->data(), key->size()) != 1) ||
-        EVP_DigestFinal_ex(ctx, digest, &n) != 1 || n != sizeof digest) {
-        throw std::runtime_error("ServerConfig.GetMD5HashFromString: MD5 failed");
-    }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex(2 * sizeof digest, '\0');
-    for (std::size_t i = 0; i < sizeof digest; ++i) {
-        hex[2 * i] = kDigits[digest[i] >> 4];
-        hex[2 * i + 1] = kDigits[digest[i] & 15];
-    }
-    return hex;
+    return engine::digest::Md5Hex(s, key.value_or(std::string_view()));
 }
 
 std::int64_t LocalNowTicks() {

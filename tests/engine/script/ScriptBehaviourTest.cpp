@@ -11,7 +11,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/script/ScriptTypes.h"
+#include "engine/testing/ScriptTest.h"
 
 namespace {
 
@@ -26,10 +27,12 @@ public:
     void Note(const std::string& what) { env->GetFunction<void(std::string)>(env->Globals(), "Note")(what); }
 };
 
-class ScriptBehaviourTest : public ::testing::Test {
+class ScriptBehaviourTest : public engine::testing::ScriptTest {
 protected:
-    void SetUp() override {
-        engine::script::InstallAllBindings(env);
+    ScriptBehaviourTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script},
+                     {engine::RegisterScriptTypes}) {
+        chunkName = "behaviours";
         Run(R"(
             calls = {}
             function Note(what) calls[#calls + 1] = what end
@@ -49,21 +52,14 @@ protected:
             end
         )");
     }
-    std::string Run(const std::string& code) {
-        auto results = env.DoString(code, "behaviours");
-        return results.empty() || !results[0] ? std::string() : results[0].As<std::string>();
-    }
     // One frame, and what was noted in it.
     std::string Frame() {
         world.Step(0.25);
-        return Run("return Calls()");
+        return TextOf("return Calls()");
     }
     void AddNative(const std::string& name) {
         engine::SceneObject::Create(name)->AddComponent<Native>()->env = &env;
     }
-
-    engine::testing::World world;
-    LuaEnv env;
 };
 
 TEST_F(ScriptBehaviourTest, FunctionsRunInCreationOrderAmongOtherBehavioursFromTheFrameAfter) {
@@ -74,13 +70,13 @@ TEST_F(ScriptBehaviourTest, FunctionsRunInCreationOrderAmongOtherBehavioursFromT
         behaviours.c.lateUpdate = function(dt) Note('late c ' .. dt) end
         Make('d')
     )");
-    EXPECT_EQ(Run("return Calls()"), "");
+    EXPECT_EQ(TextOf("return Calls()"), "");
     // Added during this frame's script: they start in the next one, like any behaviour.
     EXPECT_EQ(Frame(), "a b N c d late N late c 0.25");
     EXPECT_EQ(Frame(), "a b N c d late N late c 0.25");
     Run("behaviours.b.update = nil behaviours.c.lateUpdate = nil");
     EXPECT_EQ(Frame(), "a N c d late N");
-    EXPECT_EQ(Run("return tostring(behaviours.b.update) .. ' ' .. type(behaviours.a.update)"),
+    EXPECT_EQ(TextOf("return tostring(behaviours.b.update) .. ' ' .. type(behaviours.a.update)"),
               "nil function");
 }
 
@@ -158,7 +154,7 @@ TEST_F(ScriptBehaviourTest, DestroyedBehavioursAreNotCalledAndLetGoOfTheirFuncti
     // The first collection lets go of the behaviours, the second of the functions they held.
     env.FullCollect();
     env.FullCollect();
-    EXPECT_EQ(Run("local n = 0 for i = 1, 12 do if held[i] then n = n + 1 end end return tostring(n)"), "4");
+    EXPECT_EQ(TextOf("local n = 0 for i = 1, 12 do if held[i] then n = n + 1 end end return tostring(n)"), "4");
 }
 
 // A pass where few behaviours have a function skips the others; where most have one, the others are given
@@ -178,7 +174,8 @@ TEST_F(ScriptBehaviourTest, FewOrManyFunctionsInAPassAreCalledAlike) {
 // other states, go on.
 TEST_F(ScriptBehaviourTest, BehavioursOfAClosedStateCallNothing) {
     auto other = std::make_unique<LuaEnv>();
-    engine::script::InstallAllBindings(*other);
+    engine::script::bindings::engine_core(*other);
+    engine::script::bindings::engine_script(*other);
     other->DoString("b = SceneObject('x'):AddComponent('ScriptBehaviour') b.update = function() end",
                     "other");
     Run("Make('a')");
