@@ -188,9 +188,9 @@ std::size_t BehaviourRunner::RunPass(std::uint8_t pass, Behaviour* const* run, s
     lua_pushinteger(L, static_cast<lua_Integer>(first + 1));
     lua_pushinteger(L, static_cast<lua_Integer>(first + count));
     lua_pushnumber(L, static_cast<lua_Number>(Time::DeltaTime()));
-    ++core->callDepth;
+    const void* was = EnterCall(*core);
     const int status = lua_pcall(L, 4, 0, handler);
-    --core->callDepth;
+    LeaveCall(*core, was);
     if (status == LUA_OK) {
         lua_settop(L, top);
         return count;

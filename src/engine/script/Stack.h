@@ -741,14 +741,21 @@ void LuaRef::Set(const K& key, V&& value) const {
 
 template <class R, class... A>
 inline R LuaRef::Call(A&&... args) const {
-    // The per-frame entry calls go through here: no call into Lua beyond lua_rawgeti and lua_pcall when no
-    // Lua code runs, no arguments are passed and nothing is returned.
+    // The per-frame entry calls go through here: when no Lua code runs (the frame loop's calls) one test
+    // lets the call in, and nothing but lua_rawgeti and lua_pcall is called when no arguments are passed
+    // and nothing is returned.
     detail::EnvCore* core = _core.get();
-    if (core == nullptr || core->L == nullptr || core->mainThread != detail::CurrentThreadMarker()) {
-        ThrowUnusable();
+    const void* me = detail::CurrentThreadMarker();
+    const bool outer = core != nullptr && core->idle.load(std::memory_order_relaxed) == me;
+    int handler = 1;
+    if (!outer) [[unlikely]] {
+        // A call made while Lua code runs, or a handle that cannot be used here.
+        if (core == nullptr || core->L == nullptr || core->mainThread != me) {
+            ThrowUnusable();
+        }
+        handler = detail::PushNestedMessageHandler(core->L);
     }
     lua_State* L = core->L;
-    const int handler = detail::PushMessageHandler(L, *core);
     lua_rawgeti(L, LUA_REGISTRYINDEX, _ref);
     if constexpr (sizeof...(A) > 0) {
         const int function = lua_gettop(L);
@@ -760,9 +767,13 @@ inline R LuaRef::Call(A&&... args) const {
         }
     }
     constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-    ++core->callDepth;
+    if (outer) {
+        core->idle.store(nullptr, std::memory_order_relaxed);
+    }
     const int status = lua_pcall(L, static_cast<int>(sizeof...(A)), nresults, handler);
-    --core->callDepth;
+    if (outer) {
+        core->idle.store(me, std::memory_order_relaxed);
+    }
     if (status != LUA_OK) {
         detail::ThrowCallError(L, handler);
     }
