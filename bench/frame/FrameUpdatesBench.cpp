@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
@@ -54,7 +55,7 @@ void Iterations(benchmark::internal::Benchmark* b) {
 }
 
 struct Scene {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     LuaEnv env;
     LuaRef closures;
 

@@ -757,7 +757,13 @@ inline R LuaRef::Call(A&&... args) const {
     }
     lua_State* L = core->L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, _ref);
-    if constexpr (sizeof...(A) > 0) {
+    // Numbers, booleans and enumerations are pushed without a check that could throw; anything else may
+    // throw, and the stack is then put back.
+    constexpr bool kPlainArgs =
+        ((std::is_arithmetic_v<std::remove_cvref_t<A>> || std::is_enum_v<std::remove_cvref_t<A>>)&&...);
+    if constexpr (kPlainArgs) {
+        (script::Push(L, std::forward<A>(args)), ...);
+    } else {
         const int function = lua_gettop(L);
         try {
             (script::Push(L, std::forward<A>(args)), ...);
