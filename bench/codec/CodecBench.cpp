@@ -1,6 +1,6 @@
 // The payload cipher and the file-name digest next to the plainest use of the same operation on the same
 // bytes: DecryptXor beside memcpy, Encrypt beside OpenSSL's AES-128-CFB through EVP (cipher fetched once,
-// one context re-keyed per message, output into a buffer made beforehand), GetMD5HashFromString beside
+// one context re-keyed per message, output into a new array as Encrypt's is), GetMD5HashFromString beside
 // OpenSSL's MD5 through EVP (digest fetched once, one context) written as the same 32 hexadecimal digits.
 // Each pair runs on the same sizes; bench/pairs.txt names the pairs and their goals.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,6 @@ void BM_OpensslAes128Cfb(benchmark::State& state) {
     Bytes padded = Pattern(n);
     const std::size_t pad = 16 - n % 16;
     padded.insert(padded.end(), pad, static_cast<std::uint8_t>(pad));
-    Bytes out(padded.size());
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CFB", nullptr);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     if (cipher == nullptr || ctx == nullptr ||
@@ -112,15 +112,17 @@ void BM_OpensslAes128Cfb(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        // A new array, as Encrypt answers one (left uninitialised: the cipher writes all of it).
+        std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[padded.size()]);
         int a = 0;
         int b = 0;
         if (EVP_EncryptInit_ex2(ctx, nullptr, kKey.data(), kIv.data(), nullptr) != 1 ||
-            EVP_EncryptUpdate(ctx, out.data(), &a, padded.data(), static_cast<int>(padded.size())) != 1 ||
-            EVP_EncryptFinal_ex(ctx, out.data() + a, &b) != 1) {
+            EVP_EncryptUpdate(ctx, out.get(), &a, padded.data(), static_cast<int>(padded.size())) != 1 ||
+            EVP_EncryptFinal_ex(ctx, out.get() + a, &b) != 1) {
             state.SkipWithError("AES-128-CFB failed");
             break;
         }
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out.get());
         benchmark::ClobberMemory();
     }
     EVP_CIPHER_CTX_free(ctx);
