@@ -258,10 +258,12 @@ void Player::RunStarts() {
     if (_startQueue.empty()) {
         return;
     }
-    std::vector<Behaviour*> queue;
-    queue.swap(_startQueue);
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        Behaviour* b = queue[i];
+    // The queue being run is a member, so that a Start that removes behaviours still waiting in it (they
+    // may be freed at once) has them taken out of it too (UnregisterBehaviour).
+    _starting.clear();
+    _starting.swap(_startQueue);
+    for (std::size_t i = 0; i < _starting.size(); ++i) {
+        Behaviour* b = _starting[i];
         if (b == nullptr || b->IsDestroyed() || b->_started) {
             continue;
         }
@@ -271,13 +273,8 @@ void Player::RunStarts() {
         }
         b->_started = true;
         ENGINE_CALLBACK(b->Start(), "Start: ");
-        // A Start may remove behaviours still waiting in `queue`.
-        for (std::size_t j = i + 1; j < queue.size(); ++j) {
-            if (queue[j] != nullptr && queue[j]->_playerSlot < 0) {
-                queue[j] = nullptr;
-            }
-        }
     }
+    _starting.clear();
 }
 
 // --- routines, delayed calls, destruction ---
@@ -358,6 +355,7 @@ void Player::UnregisterBehaviour(Behaviour* behaviour) {
         RemoveFrom(_passes[pass].items, _passes[pass].holes, behaviour->_passSlots[pass], behaviour);
     }
     std::replace(_startQueue.begin(), _startQueue.end(), behaviour, static_cast<Behaviour*>(nullptr));
+    std::replace(_starting.begin(), _starting.end(), behaviour, static_cast<Behaviour*>(nullptr));
     CancelInvokes(behaviour, nullptr);
 }
 
