@@ -4,10 +4,10 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
-#include "engine/render/FrameLog.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/testing/World.h"
 
@@ -81,7 +81,7 @@ std::shared_ptr<Camera> CameraAt(const std::string& name, const Vector3& at, flo
 
 std::vector<std::string> DrawnNames(Camera* cam) {
     std::vector<std::string> names;
-    for (const auto& e : FrameLog::OfKind(FrameLogEntry::Kind::Draw)) {
+    for (const auto& e : RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Draw)) {
         if (e.camera == cam) {
             names.push_back(e.renderer->GetSceneObject()->Name());
         }
@@ -132,7 +132,7 @@ TEST(CameraRender, CullsByLayerAndFrustumAndSortsDraws) {
     EXPECT_FALSE(aside->IsVisible());
     EXPECT_FALSE(hidden->IsVisible());
     // The camera cleared its target before drawing.
-    const auto& entries = FrameLog::Entries();
+    const auto& entries = RenderDevice::Current().Log().Entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries[0].kind, FrameLogEntry::Kind::SetTarget);
     EXPECT_EQ(entries[1].kind, FrameLogEntry::Kind::Clear);
@@ -152,9 +152,9 @@ TEST(CameraRender, TheImageChainPassesTheImageThroughEveryEffectToTheTarget) {
     Prop("Box", {0, 0, 0}, 2000);
     world.Step(0.02);
 
-    auto blits = FrameLog::OfKind(FrameLogEntry::Kind::Blit);
+    auto blits = RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Blit);
     ASSERT_EQ(blits.size(), 2u);
-    auto draws = FrameLog::OfKind(FrameLogEntry::Kind::Draw);
+    auto draws = RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Draw);
     ASSERT_EQ(draws.size(), 1u);
     // The scene went into a temporary image, the first effect read it, the second wrote the target.
     EXPECT_NE(draws[0].target, target.get());
@@ -167,7 +167,7 @@ TEST(CameraRender, TheImageChainPassesTheImageThroughEveryEffectToTheTarget) {
 
     grade->SetEnabled(false);
     world.Step(0.02);
-    blits = FrameLog::OfKind(FrameLogEntry::Kind::Blit);
+    blits = RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Blit);
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0].target, target.get());
 }
