@@ -13,14 +13,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/FrameLog.h"
+#include "engine/render/Material.h"
 
 namespace engine {
 
 class Camera;
-class Material;
 class Mesh;
 class Renderer;
 class RenderTexture;
@@ -52,6 +54,8 @@ struct DrawCall {
     int instanceCount = 0;
     // Pixels of the target outside this rectangle keep their colour.
     std::optional<Rect> scissor;
+    // Values for this draw only, ahead of the material's (by property identifier).
+    std::vector<std::pair<int, Material::PropertyValue>> properties;
 };
 
 class RenderDevice {

@@ -7,6 +7,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Renderer.h"
 
@@ -74,6 +75,7 @@ void RenderFrame::RenderNow() {
     for (Renderer* r : Renderer::ActiveRenderers()) {
         r->SetVisibleInternal(false);
     }
+    Light::PrepareFrame(device);
     RunPasses(Kind::Before, device);
     for (Camera* c : Camera::AllCameras()) {
         c->Render();

@@ -1,7 +1,8 @@
-// The camera phase of a frame on the current render device: the frame begins, the passes that run
-// before the cameras (shadow maps) draw, every enabled camera renders by depth, the overlays (screen-space
-// canvases) draw over the screen, and the frame ends (a windowed device shows it). It runs in the
-// player's render phase once a camera is enabled or an overlay is added.
+// The camera phase of a frame on the current render device: the frame begins, the main directional
+// light sets the light globals and draws its shadow map, the passes that run before the cameras draw, every
+// enabled camera renders by depth, the overlays (screen-space canvases) draw over the screen, and the frame
+// ends (a windowed device shows it). It runs in the player's render phase once a camera is enabled or an
+// overlay is added.
 //
 // Higher layers add their passes here (the canvases draw themselves through these hooks), so the
 // render layer never includes them.

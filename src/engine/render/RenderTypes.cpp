@@ -1,6 +1,7 @@
 // Registration of the render layer's component types and their authored fields.
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
@@ -41,6 +42,15 @@ void RegisterRenderTypes() {
         .Field("rect", &Camera::rect)
         .Field("allowHDR", &Camera::allowHDR)
         .Field("allowMSAA", &Camera::allowMSAA);
+    TypeBuilder<Light, Behaviour>("Light")
+        .Field("type", &Light::type)
+        .Field("color", &Light::color)
+        .Field("intensity", &Light::intensity)
+        .Field("shadows", &Light::shadows)
+        .Field("shadowStrength", &Light::shadowStrength)
+        .Field("shadowBias", &Light::shadowBias)
+        .Field("shadowResolution", &Light::shadowResolution)
+        .Field("cullingMask", &Light::cullingMask);
 }
 
 }  // namespace engine

@@ -1,11 +1,13 @@
 // Shader descriptions, their registry, property identifiers and the global shader state.
 #include "engine/render/Shader.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include "engine/core/Statics.h"
+#include "engine/render/BuiltinShaders.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -62,6 +64,52 @@ int Shader::FindPass(std::string_view passName) const {
     return -1;
 }
 
+int Shader::FindPassByLightMode(std::string_view lightMode) const {
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        auto it = passes[i].tags.find("LightMode");
+        if (it != passes[i].tags.end() && it->second == lightMode) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+const ShaderProperty* Shader::FindProperty(std::string_view propertyName) const {
+    for (const auto& p : properties) {
+        if (p.name == propertyName) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Shader::VariantKeywords(int pass, const std::vector<std::string>& enabled) const {
+    auto on = [&](const std::string& k) {
+        return std::find(enabled.begin(), enabled.end(), k) != enabled.end() || IsKeywordEnabled(k);
+    };
+    std::vector<std::string> out;
+    auto add = [&](const std::string& k) {
+        if (k != "_" && !k.empty() && std::find(out.begin(), out.end(), k) == out.end()) {
+            out.push_back(k);
+        }
+    };
+    if (pass >= 0 && pass < PassCount()) {
+        for (const auto& set : passes[pass].multiCompile) {
+            if (set.empty()) {
+                continue;
+            }
+            auto it = std::find_if(set.begin(), set.end(), on);
+            add(it != set.end() ? *it : set.front());
+        }
+    }
+    for (const auto& k : keywords) {
+        if (on(k)) {
+            add(k);
+        }
+    }
+    return out;
+}
+
 std::string Shader::GetTag(std::string_view tag) const {
     auto it = tags.find(std::string(tag));
     return it == tags.end() ? std::string{} : it->second;
@@ -79,7 +127,7 @@ bool Shader::HasKeyword(std::string_view keyword) const {
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     auto& s = Shaders().shaders;
     auto it = s.find(name);
-    return it == s.end() ? nullptr : it->second;
+    return it == s.end() ? BuiltinShaders::Find(name) : it->second;
 }
 
 void Shader::Register(std::shared_ptr<Shader> shader) {
@@ -194,6 +242,7 @@ std::shared_ptr<Object> Shader::CloneObject() const {
     s->passes = passes;
     s->tags = tags;
     s->keywords = keywords;
+    s->properties = properties;
     s->renderQueue = renderQueue;
     s->maximumLOD = maximumLOD;
     s->isSupported = isSupported;
