@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kVertexPrelude = R"(precision highp float;
 precision highp int;
+precision highp sampler2DShadow;
 layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec3 in_Normal;
 layout(location = 2) in vec4 in_Tangent;

@@ -41,6 +41,7 @@ struct GlobalState {
     std::unordered_map<int, std::shared_ptr<Texture>> textures;
     std::set<std::string, std::less<>> keywords;
     int maximumLOD = 600;
+    uint64_t keywordsRevision = 0;
 };
 
 GlobalState& Globals() {
@@ -50,7 +51,10 @@ GlobalState& Globals() {
 
 StaticReset g_reset{[] {
     Shaders() = Registry{};
+    // The revision keeps counting: devices compare it with what they saw before the reset.
+    uint64_t revision = Globals().keywordsRevision + 1;
     Globals() = GlobalState{};
+    Globals().keywordsRevision = revision;
 }};
 
 }  // namespace
@@ -212,14 +216,21 @@ std::shared_ptr<Texture> Shader::GetGlobalTexture(int id) {
 }
 
 void Shader::EnableKeyword(std::string_view keyword) {
-    Globals().keywords.emplace(keyword);
+    if (Globals().keywords.emplace(keyword).second) {
+        ++Globals().keywordsRevision;
+    }
 }
 
 void Shader::DisableKeyword(std::string_view keyword) {
     auto& k = Globals().keywords;
     if (auto it = k.find(keyword); it != k.end()) {
         k.erase(it);
+        ++Globals().keywordsRevision;
     }
+}
+
+uint64_t Shader::GlobalKeywordsRevision() {
+    return Globals().keywordsRevision;
 }
 
 bool Shader::IsKeywordEnabled(std::string_view keyword) {

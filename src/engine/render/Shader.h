@@ -131,6 +131,8 @@ public:
     static void DisableKeyword(std::string_view keyword);
     static bool IsKeywordEnabled(std::string_view keyword);
     static std::vector<std::string> EnabledGlobalKeywords();
+    // Counts the changes of the global keywords.
+    static uint64_t GlobalKeywordsRevision();
     static int GlobalMaximumLOD();
     static void SetGlobalMaximumLOD(int lod);
 
