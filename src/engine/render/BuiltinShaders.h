@@ -2,7 +2,7 @@
 // before a game's own shaders are loaded:
 //   "Kestrel/Unlit/Color"     _Color
 //   "Kestrel/Unlit/Texture"   _MainTex tinted by _Color
-//   "Kestrel/UI/Default"      the canvases' shader: vertex colours times _MainTex times _Color, blended
+//   "UI/Default"              the canvases' shader: vertex colours times _MainTex times _Color, blended
 //   "Kestrel/Standard"        _MainTex times _Color lit by one directional light (_LightDirection,
 //                             _LightColor) and _AmbientColor, with a shadow pass ("ShadowCaster") and,
 //                             under the keyword SHADOWS_ON, the shadow map _ShadowMap read by comparison
@@ -26,7 +26,7 @@ namespace BuiltinShaders {
 
 inline constexpr const char* kUnlitColor = "Kestrel/Unlit/Color";
 inline constexpr const char* kUnlitTexture = "Kestrel/Unlit/Texture";
-inline constexpr const char* kUI = "Kestrel/UI/Default";
+inline constexpr const char* kUI = "UI/Default";
 inline constexpr const char* kStandard = "Kestrel/Standard";
 inline constexpr const char* kBlit = "Kestrel/Internal/Blit";
 inline constexpr const char* kShadowCaster = "Kestrel/Internal/ShadowCaster";
