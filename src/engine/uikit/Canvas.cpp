@@ -193,8 +193,14 @@ void Canvas::UpdateRootPlacement() {
     t->SetLocalScale(Vector3(unit, unit, unit));
 }
 
-const std::vector<Canvas*>& Canvas::AllCanvases() {
-    return ActiveCanvases();
+std::vector<Canvas*> Canvas::RootCanvases() {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : ActiveCanvases()) {
+        if (!c->IsDestroyed() && c->IsActiveAndEnabled() && c->IsRootCanvas()) {
+            roots.push_back(c);
+        }
+    }
+    return roots;
 }
 
 void Canvas::ForceUpdateCanvases() {

@@ -73,8 +73,8 @@ public:
     void UpdateRootPlacement();
     // Rebuilds every dirty graphic now.
     static void ForceUpdateCanvases();
-    // Enabled canvases on active objects, in the order they became so.
-    static const std::vector<Canvas*>& AllCanvases();
+    // The enabled root canvases, in the order they were enabled.
+    static std::vector<Canvas*> RootCanvases();
     // The nearest enabled canvas on `object` or above it.
     static Canvas* FindFor(const SceneObject* object);
 

@@ -25,8 +25,8 @@ StaticReset g_reset{[] { g_player = 0; }};
 
 std::vector<Canvas*> RootCanvases(RenderMode mode) {
     std::vector<Canvas*> out;
-    for (Canvas* c : Canvas::AllCanvases()) {
-        if (!c->IsDestroyed() && c->IsActiveAndEnabled() && c->IsRootCanvas() && c->renderMode == mode) {
+    for (Canvas* c : Canvas::RootCanvases()) {
+        if (c->renderMode == mode) {
             out.push_back(c);
         }
     }
