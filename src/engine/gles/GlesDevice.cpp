@@ -115,7 +115,7 @@ struct GlesDevice::Impl {
         int shader = -1;
         uint64_t materialKeywords = 0;
         uint64_t globalKeywords = 0;
-        const GlesProgramCache::Program* program = nullptr;
+        GlesProgramCache::Program* program = nullptr;
     };
     std::unordered_map<uint64_t, Variant> variants;
 
@@ -134,6 +134,7 @@ struct GlesDevice::Impl {
         }
         screenWidth = w;
         screenHeight = h;
+        glActiveTexture(GL_TEXTURE0 + GlesResources::kWorkUnit);
         glBindTexture(GL_TEXTURE_2D, screenColor);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -210,9 +211,8 @@ struct GlesDevice::Impl {
         stateKnown = true;
     }
 
-    const GlesProgramCache::Program& ProgramFor(const Material& material,
-                                                const std::shared_ptr<Shader>& shader, int pass,
-                                                bool instanced) {
+    GlesProgramCache::Program& ProgramFor(const Material& material, const std::shared_ptr<Shader>& shader,
+                                          int pass, bool instanced) {
         const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(material.GetInstanceID())) << 16) |
                              (static_cast<uint64_t>(pass & 0x7fff) << 1) | (instanced ? 1u : 0u);
         Variant& v = variants[key];
@@ -230,41 +230,63 @@ struct GlesDevice::Impl {
     }
 
     void BindTexture(const GlesProgramCache::Uniform& u, const Texture* texture) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
+        if (u.textureUnit >= static_cast<int>(GlesResources::kWorkUnit)) {
+            return;  // more samplers than the device hands out
+        }
         const bool compare = u.type == GL_SAMPLER_2D_SHADOW;
         GlesResources::TextureObject* t = texture ? resources->TextureOf(*texture) : nullptr;
-        if (t == nullptr || (compare && !t->depth) || (target != nullptr && t == &target->texture)) {
-            glBindTexture(GL_TEXTURE_2D, resources->DefaultTexture(u.fallbackTexture));
+        const bool fallback =
+            t == nullptr || (compare && !t->depth) || (target != nullptr && t == &target->texture);
+        const GLuint id = fallback ? resources->DefaultTexture(u.fallbackTexture) : t->id;
+        GLuint& current = bound[u.textureUnit];
+        const bool samplerChanges = !fallback && (t->filter != static_cast<int>(texture->GetFilterMode()) ||
+                                                  t->wrap != static_cast<int>(texture->WrapMode()) ||
+                                                  t->compare != (compare ? 1 : 0));
+        if (current == id && !samplerChanges) {
             return;
         }
-        glBindTexture(GL_TEXTURE_2D, t->id);
-        GlesResources::ApplySampler(*t, static_cast<int>(texture->GetFilterMode()),
-                                    static_cast<int>(texture->WrapMode()), compare);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
+        if (current != id) {
+            glBindTexture(GL_TEXTURE_2D, id);
+            current = id;
+        }
+        if (!fallback) {
+            GlesResources::ApplySampler(*t, static_cast<int>(texture->GetFilterMode()),
+                                        static_cast<int>(texture->WrapMode()), compare);
+        }
     }
 
-    void SetUniforms(const GlesProgramCache::Program& p, const DrawCall& call, const Material& material) {
+    // The texture bound to each unit, as far as the device knows (0: not known).
+    GLuint bound[GlesResources::kWorkUnit] = {};
+    uint64_t textureGeneration = 0;
+
+    void SetUniforms(GlesProgramCache::Program& p, const DrawCall& call, const Material& material) {
         using B = GlesProgramCache::Builtin;
         const auto& props = material.Properties();
-        for (const auto& u : p.uniforms) {
+        if (resources->TextureGeneration() != textureGeneration) {
+            textureGeneration = resources->TextureGeneration();
+            std::fill(std::begin(bound), std::end(bound), 0u);
+        }
+        for (auto& u : p.uniforms) {
             switch (u.builtin) {
                 case B::ObjectToWorld:
-                    glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(call.objectToWorld));
+                    UploadMatrix(u, call.objectToWorld);
                     continue;
                 case B::MatrixV:
-                    glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(view.worldToCamera));
+                    UploadMatrix(u, view.worldToCamera);
                     continue;
                 case B::MatrixP:
-                    glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(view.projection));
+                    UploadMatrix(u, view.projection);
                     continue;
                 case B::MatrixVP:
-                    glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(viewProjection));
+                    UploadMatrix(u, viewProjection);
                     continue;
                 case B::CameraPosition:
-                    glUniform3f(u.location, view.position.x, view.position.y, view.position.z);
+                    UploadVector(u, Vector4(view.position, 0.0f));
                     continue;
                 case B::Time: {
                     const float t = static_cast<float>(Time::GameTime());
-                    glUniform4f(u.location, t / 20.0f, t, t * 2.0f, t * 3.0f);
+                    UploadVector(u, Vector4(t / 20.0f, t, t * 2.0f, t * 3.0f));
                     continue;
                 }
                 case B::None:
@@ -315,27 +337,30 @@ struct GlesDevice::Impl {
         }
     }
 
-    void Upload(const GlesProgramCache::Uniform& u, const Material::PropertyValue* value) {
-        if (u.textureUnit >= 0) {
-            const Texture* t = nullptr;
-            if (value != nullptr) {
-                if (auto* p = std::get_if<std::shared_ptr<Texture>>(value)) {
-                    t = p->get();
-                }
-            }
-            BindTexture(u, t);
-            return;
+    // Sends a value unless the program holds it already.
+    static bool Changed(GlesProgramCache::Uniform& u, const float* values, std::size_t count) {
+        if (u.known && std::memcmp(u.last, values, count * sizeof(float)) == 0) {
+            return false;
         }
-        Vector4 v = u.fallback;
-        Matrix4x4 m(1.0f);
-        if (value != nullptr) {
-            if (auto* f = std::get_if<float>(value)) {
-                v = Vector4(*f, 0.0f, 0.0f, 0.0f);
-            } else if (auto* vec = std::get_if<Vector4>(value)) {
-                v = *vec;
-            } else if (auto* mat = std::get_if<Matrix4x4>(value)) {
-                m = *mat;
+        std::memcpy(u.last, values, count * sizeof(float));
+        u.known = true;
+        return true;
+    }
+
+    static void UploadMatrix(GlesProgramCache::Uniform& u, const Matrix4x4& m) {
+        if (u.type == GL_FLOAT_MAT3) {
+            const glm::mat3 m3(m);
+            if (Changed(u, glm::value_ptr(m3), 9)) {
+                glUniformMatrix3fv(u.location, 1, GL_FALSE, glm::value_ptr(m3));
             }
+        } else if (u.type == GL_FLOAT_MAT4 && Changed(u, glm::value_ptr(m), 16)) {
+            glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(m));
+        }
+    }
+
+    static void UploadVector(GlesProgramCache::Uniform& u, const Vector4& v) {
+        if (!Changed(u, glm::value_ptr(v), 4)) {
+            return;
         }
         switch (u.type) {
             case GL_FLOAT:
@@ -354,17 +379,36 @@ struct GlesDevice::Impl {
             case GL_BOOL:
                 glUniform1i(u.location, static_cast<GLint>(v.x));
                 break;
-            case GL_FLOAT_MAT4:
-                glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(m));
-                break;
-            case GL_FLOAT_MAT3: {
-                glm::mat3 m3(m);
-                glUniformMatrix3fv(u.location, 1, GL_FALSE, glm::value_ptr(m3));
-                break;
-            }
             default:
                 break;
         }
+    }
+
+    void Upload(GlesProgramCache::Uniform& u, const Material::PropertyValue* value) {
+        if (u.textureUnit >= 0) {
+            const Texture* t = nullptr;
+            if (value != nullptr) {
+                if (auto* p = std::get_if<std::shared_ptr<Texture>>(value)) {
+                    t = p->get();
+                }
+            }
+            BindTexture(u, t);
+            return;
+        }
+        if (u.type == GL_FLOAT_MAT4 || u.type == GL_FLOAT_MAT3) {
+            const Matrix4x4* m = value ? std::get_if<Matrix4x4>(value) : nullptr;
+            UploadMatrix(u, m ? *m : Matrix4x4(1.0f));
+            return;
+        }
+        Vector4 v = u.fallback;
+        if (value != nullptr) {
+            if (auto* f = std::get_if<float>(value)) {
+                v = Vector4(*f, 0.0f, 0.0f, 0.0f);
+            } else if (auto* vec = std::get_if<Vector4>(value)) {
+                v = *vec;
+            }
+        }
+        UploadVector(u, v);
     }
 
     // Draws `call` with its material's passes (or the one asked), each with its render states or, for a
@@ -418,14 +462,14 @@ struct GlesDevice::Impl {
                               "ShadowCaster") {
                 continue;
             }
-            const GlesProgramCache::Program& p = ProgramFor(material, shader, pass, instanced);
+            GlesProgramCache::Program& chosen = ProgramFor(material, shader, pass, instanced);
+            GlesProgramCache::Program& p = chosen.failed ? *chosen.errorProgram : chosen;
             if (p.id == 0) {
                 continue;
             }
-            RenderState s = shader->passes[static_cast<std::size_t>(pass)].state;
-            if (p.failed) {
-                s = RenderState{};
-            }
+            // The error shader draws with the default states.
+            RenderState s =
+                chosen.failed ? RenderState{} : shader->passes[static_cast<std::size_t>(pass)].state;
             if (blit) {
                 s.zTest = CompareFunction::Always;
                 s.zWrite = false;

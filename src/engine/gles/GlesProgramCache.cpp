@@ -117,9 +117,8 @@ GlesProgramCache::~GlesProgramCache() {
     }
 }
 
-const GlesProgramCache::Program& GlesProgramCache::Get(const std::shared_ptr<Shader>& shader, int pass,
-                                                       const std::vector<std::string>& keywords,
-                                                       bool instanced) {
+GlesProgramCache::Program& GlesProgramCache::Get(const std::shared_ptr<Shader>& shader, int pass,
+                                                 const std::vector<std::string>& keywords, bool instanced) {
     std::string key =
         std::to_string(shader->GetInstanceID()) + "/" + std::to_string(pass) + (instanced ? "/i/" : "/-/");
     for (const auto& k : keywords) {
@@ -133,9 +132,9 @@ const GlesProgramCache::Program& GlesProgramCache::Get(const std::shared_ptr<Sha
     Entry e;
     e.shader = shader;
     if (!Build(*shader, pass, keywords, instanced, e.program, true)) {
-        const Program& error = ErrorProgram(instanced);
-        e.program = error;
+        e.program = Program{};
         e.program.failed = true;
+        e.program.errorProgram = &ErrorProgram(instanced);
     }
     auto& stored = _programs[key];
     stored = std::move(e);
@@ -158,7 +157,7 @@ bool GlesProgramCache::Collect() {
     return dropped;
 }
 
-const GlesProgramCache::Program& GlesProgramCache::ErrorProgram(bool instanced) {
+GlesProgramCache::Program& GlesProgramCache::ErrorProgram(bool instanced) {
     auto it = _error.find(instanced);
     if (it != _error.end()) {
         return it->second;

@@ -34,11 +34,16 @@ public:
         // The shader's default, for a uniform that nothing else sets (textures: "white" unless named).
         Vector4 fallback{0.0f};
         std::string fallbackTexture = "white";
+        // The value last given to the program (a uniform keeps it across program switches), so that an
+        // unchanged value is not sent again.
+        float last[16] = {};
+        bool known = false;
     };
 
     struct Program {
         unsigned id = 0;
-        bool failed = false;  // this variant failed; `id` is the error shader's program
+        bool failed = false;  // this variant failed: the error shader's program draws in its place
+        Program* errorProgram = nullptr;
         std::vector<Uniform> uniforms;
         std::vector<std::string> keywords;
     };
@@ -48,10 +53,10 @@ public:
     GlesProgramCache(const GlesProgramCache&) = delete;
     GlesProgramCache& operator=(const GlesProgramCache&) = delete;
 
-    // The program of `shader`'s pass `pass` with `keywords` defined, instanced or not. Never null: a
-    // variant that fails gives the error shader's program.
-    const Program& Get(const std::shared_ptr<Shader>& shader, int pass,
-                       const std::vector<std::string>& keywords, bool instanced);
+    // The program of `shader`'s pass `pass` with `keywords` defined, instanced or not. A variant that
+    // fails is marked failed and points at the error shader's program.
+    Program& Get(const std::shared_ptr<Shader>& shader, int pass, const std::vector<std::string>& keywords,
+                 bool instanced);
     // Drops the programs of shaders that no longer exist; true when it dropped any.
     bool Collect();
     // Programs compiled so far (failed ones included).
@@ -66,7 +71,7 @@ private:
     // Builds a program; false with the errors logged when it fails.
     bool Build(const Shader& shader, int pass, const std::vector<std::string>& keywords, bool instanced,
                Program& out, bool logErrors);
-    const Program& ErrorProgram(bool instanced);
+    Program& ErrorProgram(bool instanced);
 
     std::map<std::string, Entry> _programs;
     std::map<bool, Program> _error;

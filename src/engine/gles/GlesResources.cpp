@@ -13,6 +13,11 @@
 namespace engine {
 namespace {
 
+void BindForWork(GLuint id) {
+    glActiveTexture(GL_TEXTURE0 + GlesResources::kWorkUnit);
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
 // Resources of objects not held by shared pointers go after this many frames without a draw.
 constexpr uint64_t kUnownedFrames = 120;
 
@@ -174,7 +179,7 @@ GlesResources::TextureObject* GlesResources::TextureOf(const Texture& texture) {
     if (auto* rt = dynamic_cast<const RenderTexture*>(&texture)) {
         Target& t = TargetOf(*rt);
         if (t.dirty && rt->UseMipMap() && !t.texture.depth) {
-            glBindTexture(GL_TEXTURE_2D, t.texture.id);
+            BindForWork(t.texture.id);
             glGenerateMipmap(GL_TEXTURE_2D);
             t.texture.mipmaps = true;
             t.dirty = false;
@@ -197,7 +202,7 @@ GlesResources::TextureObject* GlesResources::TextureOf(const Texture& texture) {
 }
 
 void GlesResources::Upload(const Texture2D& texture, TextureObject& t) {
-    glBindTexture(GL_TEXTURE_2D, t.id);
+    BindForWork(t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const int w = texture.Width(), h = texture.Height();
     if (w == 0 || h == 0) {
@@ -237,6 +242,7 @@ void GlesResources::Create(const RenderTexture& rt, Target& t) {
         glDeleteFramebuffers(1, &t.framebuffer);
         glDeleteRenderbuffers(1, &t.depthBuffer);
         glDeleteTextures(1, &t.texture.id);
+        ++_textureGeneration;
     }
     t = Target{};
     t.width = rt.Width();
@@ -244,7 +250,7 @@ void GlesResources::Create(const RenderTexture& rt, Target& t) {
     const PixelFormat f = FormatOf(rt);
     t.texture.depth = rt.Format() == RenderTextureFormat::Depth;
     glGenTextures(1, &t.texture.id);
-    glBindTexture(GL_TEXTURE_2D, t.texture.id);
+    BindForWork(t.texture.id);
     if (rt.UseMipMap() && !t.texture.depth) {
         int levels = 1;
         for (int s = std::max(t.width, t.height); s > 1; s /= 2) {
@@ -296,7 +302,7 @@ unsigned GlesResources::DefaultTexture(const std::string& name) {
     }
     GLuint id = 0;
     glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
+    BindForWork(id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -348,6 +354,7 @@ void GlesResources::Collect() {
     for (auto it = _textures.begin(); it != _textures.end();) {
         if (Gone(it->second, _frame)) {
             glDeleteTextures(1, &it->second.value.id);
+            ++_textureGeneration;
             it = _textures.erase(it);
         } else {
             ++it;
@@ -358,6 +365,7 @@ void GlesResources::Collect() {
             glDeleteFramebuffers(1, &it->second.value.framebuffer);
             glDeleteRenderbuffers(1, &it->second.value.depthBuffer);
             glDeleteTextures(1, &it->second.value.texture.id);
+            ++_textureGeneration;
             it = _targets.erase(it);
         } else {
             ++it;

@@ -73,8 +73,13 @@ public:
     // Advances the frame count and lets go of what is gone or unused.
     void Collect();
 
-    // Sets a texture's filtering and wrapping (and comparison for depth textures read by comparison).
+    // Sets a texture's filtering and wrapping (and comparison for depth textures read by comparison); the
+    // texture must be bound to the active unit.
     static void ApplySampler(TextureObject& t, int filter, int wrap, bool compare);
+    // Uploads and mip levels bind their textures to this unit only, so that draws keep theirs on the others.
+    static constexpr unsigned kWorkUnit = 15;
+    // Counts deletions of textures (their names may be given out again).
+    uint64_t TextureGeneration() const { return _textureGeneration; }
 
 private:
     template <class T>
@@ -90,6 +95,7 @@ private:
     void Create(const RenderTexture& rt, Target& t);
 
     unsigned _instanceBuffer;
+    uint64_t _textureGeneration = 0;
     uint64_t _frame = 0;
     std::unordered_map<int, Slot<MeshBuffers>> _meshes;
     std::unordered_map<int, Slot<TextureObject>> _textures;
