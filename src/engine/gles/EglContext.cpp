@@ -9,9 +9,6 @@
 namespace engine {
 namespace {
 
-// Contexts alive on the shared display.
-int g_contexts = 0;
-
 bool HasExtension(const char* list, const char* name) {
     if (list == nullptr) {
         return false;
@@ -59,7 +56,6 @@ std::unique_ptr<EglContext> EglContext::CreateSurfaceless(std::string* error) {
     }
     auto context = std::unique_ptr<EglContext>(new EglContext());
     context->_display = display;
-    ++g_contexts;  // the destructor terminates the display with the last context
     if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
         return fail("the EGL display cannot make a context current without a surface");
     }
@@ -108,9 +104,8 @@ EglContext::~EglContext() {
         }
         eglDestroyContext(display, static_cast<EGLContext>(_context));
     }
-    if (--g_contexts == 0) {
-        eglTerminate(display);
-    }
+    // The display stays initialised until the process ends: every context of the process shares it, and
+    // initialising it again would load the driver again.
 }
 
 bool EglContext::MakeCurrent() {

@@ -3,7 +3,7 @@
 // targets and read back from there.
 //
 // Ownership: the device that draws in it holds it. The EGL display is shared by every context of the
-// process and terminated with the last one.
+// process and stays initialised until the process ends.
 #pragma once
 
 #include <memory>
