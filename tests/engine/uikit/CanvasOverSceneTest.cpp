@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../gles/GlesPictures.h"
-#include "UiScene.h"
 #include "engine/render/ShowcaseScene.h"
+#include "engine/testing/UiScene.h"
 #include "engine/uikit/RectClipMask.h"
 
 namespace engine::gltest {
@@ -14,9 +14,9 @@ using CanvasOverScene = GlesTest;
 
 TEST_F(CanvasOverScene, TheUiDrawsOverTheLitScene) {
     ShowcaseScene::Build();
-    uitest::UiScene ui(kWidth, kHeight);
+    testing::UiScene ui(kWidth, kHeight);
     ui.AddImage("panel", {128, 40}, {220, 60}, Color(0.05f, 0.08f, 0.15f, 0.7f));
-    auto checker = uitest::MakeSprite(4, 4, [](int x, int y) {
+    auto checker = testing::MakeSprite(4, 4, [](int x, int y) {
         return (x + y) % 2 == 0 ? Color(1.0f, 0.8f, 0.2f, 1.0f) : Color(0.9f, 0.3f, 0.1f, 1.0f);
     });
     auto logo = ui.AddImage("logo", {44, 40}, {40, 40}, Color::White());
