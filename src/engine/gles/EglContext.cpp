@@ -30,6 +30,22 @@ std::string EglErrorText(const char* what) {
 
 }  // namespace
 
+bool EglContext::HoldDisplay() {
+    static const bool held = [] {
+        if (!HasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
+            return false;
+        }
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        EGLDisplay display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
+                                                                     EGL_DEFAULT_DISPLAY, nullptr)
+                                                : EGL_NO_DISPLAY;
+        EGLint major = 0, minor = 0;
+        return display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor) == EGL_TRUE;
+    }();
+    return held;
+}
+
 std::unique_ptr<EglContext> EglContext::CreateSurfaceless(std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<EglContext> {
         if (error != nullptr) {

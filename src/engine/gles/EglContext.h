@@ -18,6 +18,11 @@ public:
     // A new context; null with the reason in `error` when EGL, the surfaceless platform or an ES 3
     // context cannot be had.
     static std::unique_ptr<EglContext> CreateSurfaceless(std::string* error = nullptr);
+    // Initialises the process's surfaceless EGL display (once) and keeps it to the end, with the GL driver
+    // it loads: a window library that terminates its own display when its last window closes then does
+    // not unload the driver, which the next window or headless device would load again. False when
+    // there is no such display.
+    static bool HoldDisplay();
     ~EglContext() override;
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;

@@ -69,6 +69,13 @@ GLenum CompareOf(CompareFunction f) {
     return GL_LEQUAL;
 }
 
+// Passes that an ordinary draw leaves out: the shadow casters draw only into shadow maps.
+bool IsShadowCaster(const ShaderPass& pass) {
+    static const std::string kLightMode = "LightMode";
+    auto it = pass.tags.find(kLightMode);
+    return it != pass.tags.end() && it->second == "ShadowCaster";
+}
+
 std::shared_ptr<Mesh> MakeQuad() {
     auto quad = std::make_shared<Mesh>("Blit Quad");
     quad->SetVertices({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
@@ -419,10 +426,8 @@ struct GlesDevice::Impl {
             return;
         }
         const Material& material = *call.material;
-        std::shared_ptr<Shader> shader = material.GetShader();
-        if (!shader) {
-            shader = BuiltinShaders::Find(BuiltinShaders::kError);
-        }
+        static const std::shared_ptr<Shader> error = BuiltinShaders::Find(BuiltinShaders::kError);
+        const std::shared_ptr<Shader>& shader = material.GetShader() ? material.GetShader() : error;
         const GlesResources::MeshBuffers& buffers = resources->Buffers(mesh);
         const int sub = std::clamp(call.subMesh, 0, static_cast<int>(buffers.subMeshes.size()) - 1);
         const auto [first, count] = buffers.subMeshes[static_cast<std::size_t>(sub)];
@@ -455,11 +460,8 @@ struct GlesDevice::Impl {
         const auto* offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) *
                                                            (buffers.shortIndices ? 2u : 4u));
         for (int pass = 0; pass < shader->PassCount(); ++pass) {
-            if (call.pass >= 0
-                    ? pass != call.pass
-                    : shader->passes[static_cast<std::size_t>(pass)].tags.count("LightMode") != 0 &&
-                          shader->passes[static_cast<std::size_t>(pass)].tags.at("LightMode") ==
-                              "ShadowCaster") {
+            const ShaderPass& sp = shader->passes[static_cast<std::size_t>(pass)];
+            if (call.pass >= 0 ? pass != call.pass : IsShadowCaster(sp)) {
                 continue;
             }
             GlesProgramCache::Program& chosen = ProgramFor(material, shader, pass, instanced);

@@ -8,6 +8,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
+#include "engine/gles/EglContext.h"
 #include "engine/gles/GlContext.h"
 #include "engine/gles/GlesDevice.h"
 #include "engine/render/RenderDevice.h"
@@ -21,6 +22,7 @@ DesktopScreen::DesktopScreen(Player& player, const Options& options, std::string
     if (!options.headless) {
         std::string error;
         if (options.gpu) {
+            EglContext::HoldDisplay();
             _window = DesktopWindow::OpenForGL(options.title, options.width, options.height, &gpuError);
             if (auto context = _window ? _window->CreateGlContext(&gpuError) : nullptr) {
                 _device = GlesDevice::Create(std::move(context), &gpuError);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "engine/core/Files.h"
-#include "engine/gles/EglContext.h"
 #include "engine/gles/GlesDevice.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/ShowcaseScene.h"
@@ -20,10 +19,6 @@ namespace {
 
 TEST(DesktopGlWindow, DrawsTheLitSceneInTheWindowsContext) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // SDL terminates its EGL display when its last window goes, which unloads the driver; a display of
-    // the test's own, kept to the end, keeps the driver loaded, so that the leak checker still sees what
-    // the driver holds when the process ends.
-    static auto keep = EglContext::CreateSurfaceless();
     testing::World world;
     DesktopScreen::Options options;
     options.width = 256;
