@@ -263,7 +263,7 @@ struct GlesDevice::Impl {
         }
     }
 
-    // The texture bound to each unit, as far as the device knows (0: not known).
+    // The texture the device last bound to each unit (0: unknown).
     GLuint bound[GlesResources::kWorkUnit] = {};
     uint64_t textureGeneration = 0;
 
