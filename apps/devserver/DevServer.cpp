@@ -1,5 +1,6 @@
 // The local web services: login service, static files, web API, image moderation, echo.
 #include "DevServer.h"
+#include "StoreFiles.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -197,6 +198,7 @@ struct DevServer::Impl {
     ModerationAnswer porn, terrorism;
     std::map<std::string, std::string> store;
     std::map<std::string, int> counts;
+    std::unique_ptr<StoreFiles> files;
 
     std::string BaseUrl(bool secure) const {
         int port = secure ? httpsPort : httpPort;
@@ -281,9 +283,8 @@ struct DevServer::Impl {
             Count(req.path);
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        if (!options.rootDir.empty()) {
-            s.set_mount_point("/", options.rootDir);
-        }
+        const int threads = std::max(1, options.threads);
+        s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 
         s.Get("/login/getLoginParams", [this](const httplib::Request& req, httplib::Response& res) {
             if (!req.has_param("plat_id") || !req.has_param("ditch_id")) {
@@ -319,6 +320,14 @@ struct DevServer::Impl {
         };
         s.Get("/devserver/echo", echo);
         s.Post("/devserver/echo", echo);
+
+        // Registered last: every other GET path is a static file.
+        if (files) {
+            auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+                files->Answer(req, res);
+            };
+            s.Get(".*", answer);
+        }
     }
 
     // The web API. Answers are "code,message" (put) and "code,message,data" (get): 0 done, 2 wrong
@@ -478,6 +487,10 @@ void DevServer::Start() {
         }
         return s.bind_to_port(kLoopback, wanted) ? wanted : -1;
     };
+    if (!_options.rootDir.empty()) {
+        impl->files = std::make_unique<StoreFiles>(_options.rootDir);
+        impl->files->SetFaults(_options.faults);
+    }
     if (_options.httpPort >= 0) {
         impl->http = std::make_unique<httplib::Server>();
         impl->Routes(*impl->http);
@@ -573,6 +586,16 @@ void DevServer::SetModerationAnswer(bool terrorism, ModerationAnswer answer) {
     }
     std::lock_guard lock(_impl->mutex);
     (terrorism ? _impl->terrorism : _impl->porn) = std::move(answer);
+}
+
+void DevServer::SetFaults(Faults faults) {
+    if (!_impl) {
+        _options.faults = std::move(faults);
+        return;
+    }
+    if (_impl->files) {
+        _impl->files->SetFaults(std::move(faults));
+    }
 }
 
 int DevServer::RequestCount(const std::string& path) const {

@@ -4,7 +4,8 @@
 //  - the login service: "/login/getLoginParams?plat_id=…&ditch_id=…" answers the server configuration in
 //    the server's format (a flat JSON object, every value a string, slashes written "\/") made from a
 //    JSON file or text it is given; "{http}" and "{https}" in its values become this server's base URLs;
-//  - static files under a root directory (the resource store, notices, server list);
+//  - static files under a root directory (the resource store, notices, server list), with byte ranges
+//    and injectable faults (StoreFiles.h);
 //  - the web API at "/webapi?": "action=put&md5=…&cross_uuid=…" stores the Base64 body under the uuid and
 //    "action=get&md5=…&cross_uuid=…&status=…" answers it, both checking the md5 signature with the
 //    release's salts (a wrong signature is refused);
@@ -25,6 +26,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "Faults.h"
 
 namespace devserver {
 
@@ -69,6 +72,10 @@ struct Options {
     bool keepConnections = true;
     // The largest request body accepted.
     std::size_t maxBodyBytes = std::size_t{32} << 20;
+    // Faults of the static files (the resource store); StoreFiles.h.
+    Faults faults;
+    // Threads answering requests, per listener: enough for clients that keep several connections busy.
+    int threads = 32;
 };
 
 class DevServer {
@@ -95,6 +102,8 @@ public:
     // While running.
     void SetServerConfigText(std::string json);
     void SetModerationAnswer(bool terrorism, ModerationAnswer answer);
+    // The faults the static files show from the next request on.
+    void SetFaults(Faults faults);
     // Requests received for a path (without the query).
     int RequestCount(const std::string& path) const;
     // The bytes stored under a uuid by the web API.

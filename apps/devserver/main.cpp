@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
     app.add_option("--porn-errorcode", options.porn.errorcode, "error code imageporn answers (0: judge)");
     app.add_option("--terror-errorcode", options.terrorism.errorcode,
                    "error code imageterrorism answers (0: judge)");
+    std::string faults;
+    app.add_option("--faults", faults,
+                   "faults of the static files: delay=MS,bandwidth=BYTES,drop-after=BYTES,wrong-body=PATH,"
+                   "fail-every=N");
     app.add_option("--port-file", portFile, "write the chosen ports to this file");
     app.add_option("--seconds", seconds, "stop after this many seconds (0: run until interrupted)");
     CLI11_PARSE(app, argc, argv);
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
     try {
         options.porn.tags = devserver::ParseTags(pornTags);
         options.terrorism.tags = devserver::ParseTags(terrorTags);
+        options.faults = devserver::ParseFaults(faults);
         devserver::DevServer server(options);
         server.Start();
         if (!portFile.empty() && !WritePortFile(portFile, server.PortsText())) {

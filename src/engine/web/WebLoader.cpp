@@ -83,6 +83,21 @@ void ReadFile(const FileJob& job, FileResult& out) {
     out.bytes = std::move(bytes);
 }
 
+// Connections to one host at a time, and connections kept open for reuse. Requests beyond the bound wait
+// inside the transfer set for a free connection instead of each opening its own, so a thousand requests
+// started at once share a few kept connections.
+constexpr long kMaxHostConnections = 8;
+constexpr long kMaxKeptConnections = 64;
+
+CURLM* NewTransferSet() {
+    CURLM* multi = curl_multi_init();
+    if (multi != nullptr) {
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
+    }
+    return multi;
+}
+
 }  // namespace
 
 struct WebLoader::State {
@@ -130,7 +145,7 @@ WebLoader::WebLoader() : _state(std::make_unique<State>()) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         throw std::runtime_error("WebLoader: libcurl cannot start");
     }
-    _state->multi = curl_multi_init();
+    _state->multi = NewTransferSet();
     if (_state->multi == nullptr) {
         throw std::runtime_error("WebLoader: cannot create the transfer set");
     }
@@ -271,6 +286,11 @@ void WebLoader::Pump() {
             d.request->FinishTransfer(d.curlResult);
         }
     }
+    // Requests that the completions started (the next file of a download, say) go out now, not a frame
+    // later.
+    if (!done.empty() && !s.active.empty()) {
+        curl_multi_perform(s.multi, &running);
+    }
 }
 
 void WebLoader::WaitForActivity(int timeoutMs) {
@@ -308,7 +328,7 @@ void WebLoader::Reset() {
         s.results.clear();
         // A fresh transfer set: the connections kept open for reuse are closed, so nothing of the old
         // process state (a kept connection, a cached session) reaches the next one.
-        CURLM* fresh = curl_multi_init();
+        CURLM* fresh = NewTransferSet();
         if (fresh != nullptr) {
             curl_multi_cleanup(s.multi);
             s.multi = fresh;
