@@ -3,9 +3,15 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Statics.h"
+#include "hotfix/HotFixManager.h"
 #include "ui/ButtonSound.h"
 
 std::shared_ptr<TotalManager> TotalManager::_instance;
+
+namespace {
+// The hot update ends by creating the script host, which stands above it.
+const bool g_hostInstalled = (HotFixManager::SetScriptHostFactory([] { TotalManager::GetInstance(); }), true);
+}  // namespace
 // The reset of process state drops the host.
 engine::StaticReset TotalManager::_reset{[] { _instance.reset(); }};
 
