@@ -86,46 +86,32 @@ void StoreFiles::Answer(const httplib::Request& req, httplib::Response& res) {
     }
     const auto size = static_cast<std::size_t>(st.st_size);
 
-    // One range of the form FROM- or FROM-TO (what a resuming download asks for); a suffix range
-    // (-LAST) is honoured too. Several ranges are answered whole.
-    std::size_t from = 0;
-    std::size_t to = size;  // exclusive
+    // httplib answers a single range itself (206 with "Content-Range", the provider asked for the
+    // range's bytes); a range that starts past the end is refused here.
     if (req.ranges.size() == 1) {
         auto [first, last] = req.ranges.front();
-        if (first < 0 && last >= 0) {
-            from = size - std::min(size, static_cast<std::size_t>(last));
-        } else {
-            from = static_cast<std::size_t>(std::max<ssize_t>(first, 0));
-            if (last >= 0) {
-                to = std::min(size, static_cast<std::size_t>(last) + 1);
-            }
-        }
-        if (from >= size || from >= to) {
+        const bool suffix = first < 0;
+        if ((!suffix && static_cast<std::size_t>(first) >= size) || (suffix && (last <= 0 || size == 0)) ||
+            (!suffix && last >= 0 && last < first)) {
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             return;
         }
-        res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to - 1) + "/" +
-                                            std::to_string(size));
-    } else {
-        res.status = 200;
     }
     res.set_header("Accept-Ranges", "bytes");
     if (req.method == "HEAD") {
-        res.set_header("Content-Length", std::to_string(to - from));
+        res.set_header("Content-Length", std::to_string(size));
         return;
     }
 
     const bool wrongBody = !faults.wrongBodyFor.empty() && rel == faults.wrongBodyFor;
     const auto start = std::chrono::steady_clock::now();
     auto sent = std::make_shared<std::size_t>(0);
-    // The provider is handed positions within the answer (0 … to - from); httplib leaves the range to
-    // the handler once the handler has set the range's status.
+    // The provider is handed positions within the file.
     res.set_content_provider(
-        to - from, "application/octet-stream",
-        [file, from, faults, wrongBody, start, sent](std::size_t offset, std::size_t length,
-                                                     httplib::DataSink& sink) {
+        size, "application/octet-stream",
+        [file, faults, wrongBody, start, sent](std::size_t offset, std::size_t length,
+                                               httplib::DataSink& sink) {
             char buffer[64 * 1024];
             std::size_t want = std::min(length, sizeof buffer);
             if (faults.bytesPerSecond > 0) {
@@ -142,7 +128,7 @@ void StoreFiles::Answer(const httplib::Request& req, httplib::Response& res) {
                 }
                 want = std::min(want, limit - *sent);
             }
-            ssize_t got = ::pread(file->fd, buffer, want, static_cast<off_t>(from + offset));
+            ssize_t got = ::pread(file->fd, buffer, want, static_cast<off_t>(offset));
             if (got <= 0) {
                 return false;
             }
