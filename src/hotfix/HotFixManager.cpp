@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <unordered_set>
 
 #include <kestrel/ReleaseSettings.h>
 
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
 #include "engine/core/SceneObject.h"
+#include "hotfix/HotFixComparison.h"
 #include "hotfix/HotFixDisk.h"
 #include "hotfix/HotFixDownLoader.h"
 #include "hotfix/HotFixPlayAndDown.h"
@@ -336,35 +336,15 @@ void HotFixManager::OnCompareHotFixNext(std::string bytes) {
         return;
     }
     _hotBytes = std::move(bytes);
-    const HotFixVersion& base = *_localVersion;
-    const HotFixVersion& remote = *_httpWebVersion;
-
-    auto text = std::make_shared<std::string>(std::to_string(remote.ResVersion) + ",False\n");
-    std::unordered_set<std::string> current;
-    for (const auto& f : base.ResFileByName) {
-        const HotFixFile* r = remote.ResFileByName.Find(f.Name);
-        if (r != nullptr && r->MD5 == f.MD5) {
-            current.insert(f.Name);
-            if (f.IsMaJia) {
-                ListMaJia.push_back(f.Name);
-            }
-            *text += f.ToLine();
-        } else {
-            DeletePersistent(f.Name);
-        }
+    HotFixComparison comparison =
+        HotFixComparison::Compare(*_localVersion, *_httpWebVersion, AssetDataPath::HotFixPlayAndDown);
+    for (const auto& name : comparison.Stale) {
+        DeletePersistent(name);
     }
-    std::vector<HotFixFile> download;
-    std::vector<HotFixFile> later;
-    for (const auto& r : remote.ResFileByName) {
-        if (current.count(r.Name) != 0) {
-            continue;
-        }
-        if (!AssetDataPath::HotFixPlayAndDown || r.Local) {
-            download.push_back(r);
-        } else {
-            later.push_back(r);
-        }
-    }
+    ListMaJia.insert(ListMaJia.end(), comparison.ListMaJia.begin(), comparison.ListMaJia.end());
+    auto text = std::make_shared<std::string>(std::move(comparison.VersionText));
+    std::vector<HotFixFile> download = std::move(comparison.Download);
+    std::vector<HotFixFile> later = std::move(comparison.Later);
 
     auto next = [this, text, later = std::move(later)]() mutable {
         if (later.empty()) {
