@@ -276,9 +276,9 @@ struct DevServer::Impl {
         s.set_payload_max_length(options.maxBodyBytes);
         // Answers go out in several writes; without this a kept connection waits for delayed ACKs.
         s.set_tcp_nodelay(true);
-        if (!options.keepConnections) {
-            s.set_keep_alive_max_count(1);
-        }
+        // A kept connection carries many requests (the library's default closes it after five), so a
+        // client with several requests in flight does not reconnect all the time.
+        s.set_keep_alive_max_count(options.keepConnections ? 1000 : 1);
         s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             Count(req.path);
             return httplib::Server::HandlerResponse::Unhandled;

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 
 namespace HotFixDisk {
@@ -18,14 +21,6 @@ void (*g_beforeCommit)(const std::string&) = nullptr;
 
 std::string Reason(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -142,27 +137,147 @@ void PartFile::Close() {
     }
     int fd = _fd;
     _fd = -1;
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        throw std::runtime_error(Reason("cannot flush", _path));
-    }
+    // The device starts taking the bytes now; HotFixDisk::Flush waits for them before the file is listed.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0) {
         throw std::runtime_error(Reason("cannot close", _path));
     }
+}
+
+struct PartWriter::State {
+    std::string path;
+    bool append = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> queue;
+    std::size_t queued = 0;
+    bool finishing = false;
+    bool done = false;
+    std::string error;
+    Md5 md5;
+    std::uint64_t size = 0;
+    std::thread thread;
+
+    void Run() {
+        std::unique_ptr<PartFile> file;
+        try {
+            if (append) {
+                auto had = HashInto(path, md5);
+                size = had.value_or(0);
+            }
+            file = std::make_unique<PartFile>(path, append);
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex);
+            error = e.what();
+        }
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return finishing || !queue.empty(); });
+            if (queue.empty() && finishing) {
+                break;
+            }
+            std::string piece = std::move(queue.front());
+            queue.pop_front();
+            const bool failed = !error.empty();
+            lock.unlock();
+            if (!failed && file) {
+                try {
+                    file->Write(piece);
+                    md5.Update(piece);
+                    size += piece.size();
+                } catch (const std::exception& e) {
+                    lock.lock();
+                    error = e.what();
+                    lock.unlock();
+                }
+            }
+            lock.lock();
+            queued -= piece.size();
+            changed.notify_all();
+        }
+        lock.unlock();
+        if (file) {
+            try {
+                file->Close();
+            } catch (const std::exception& e) {
+                lock.lock();
+                if (error.empty()) {
+                    error = e.what();
+                }
+                lock.unlock();
+            }
+        }
+        lock.lock();
+        done = true;
+        changed.notify_all();
+    }
+};
+
+PartWriter::PartWriter(std::string path, bool append) : _state(std::make_unique<State>()) {
+    _state->path = std::move(path);
+    _state->append = append;
+    State* s = _state.get();
+    _state->thread = std::thread([s] { s->Run(); });
+}
+
+PartWriter::~PartWriter() {
+    {
+        std::lock_guard lock(_state->mutex);
+        _state->finishing = true;
+    }
+    _state->changed.notify_all();
+    if (_state->thread.joinable()) {
+        _state->thread.join();
+    }
+}
+
+void PartWriter::Write(std::string_view bytes) {
+    State& s = *_state;
+    std::unique_lock lock(s.mutex);
+    if (!s.error.empty()) {
+        throw std::runtime_error(s.error);
+    }
+    // The disk is behind by more than the bound: wait for it rather than hold the file in memory.
+    s.changed.wait(lock, [&] { return s.queued < kMaxQueuedBytes || !s.error.empty(); });
+    if (!s.error.empty()) {
+        throw std::runtime_error(s.error);
+    }
+    s.queue.emplace_back(bytes);
+    s.queued += bytes.size();
+    s.changed.notify_all();
+}
+
+void PartWriter::Close() {
+    {
+        std::lock_guard lock(_state->mutex);
+        _state->finishing = true;
+    }
+    _state->changed.notify_all();
+}
+
+bool PartWriter::IsDone() const {
+    std::lock_guard lock(_state->mutex);
+    return _state->done;
+}
+
+PartWriter::Result PartWriter::Finish() {
+    State& s = *_state;
+    Close();
+    if (s.thread.joinable()) {
+        s.thread.join();
+    }
+    Result r{s.error, s.md5.Finish(), s.size};
+    return r;
 }
 
 void Commit(const std::string& partPath, const std::string& finalPath) {
     if (g_beforeCommit != nullptr) {
         g_beforeCommit(finalPath);
     }
+    // The bytes were flushed to the device when the temporary file was closed, so the name never
+    // points at data that is not there; the rename itself is atomic.
     if (::rename(partPath.c_str(), finalPath.c_str()) != 0) {
         throw std::runtime_error(Reason("cannot store", finalPath));
-    }
-    // The rename is durable once the directory's entry is on the device.
-    int dir = ::open(DirectoryOf(finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
 }
 
@@ -172,6 +287,20 @@ std::optional<std::uint64_t> FreeBytes(const std::string& directory) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+}
+
+void Flush(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            throw std::runtime_error(Reason("cannot flush", path));
+        }
+        const bool ok = ::fdatasync(fd) == 0;
+        ::close(fd);
+        if (!ok) {
+            throw std::runtime_error(Reason("cannot flush", path));
+        }
+    }
 }
 
 void SetBeforeCommitHookForTesting(void (*hook)(const std::string& finalPath)) {

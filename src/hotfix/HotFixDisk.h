@@ -3,7 +3,7 @@
 // on disk and the free space of the directory.
 //
 // A download is written to "<name>.part" beside its final name. Only a file whose size and digest match
-// its version-file entry is renamed to its name (after it was flushed to the device), so a process killed
+// its version-file entry is renamed to its name, so a process killed
 // at any moment leaves the old file, the new one or a partial file under the temporary name, never a
 // truncated file under the real name.
 #pragma once
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace HotFixDisk {
 
@@ -64,9 +65,48 @@ private:
     int _fd = -1;
 };
 
-// Renames the completed temporary file over `finalPath` and makes the rename durable (the directory is
-// flushed). Throws std::runtime_error with the reason.
+// A file being downloaded, written and digested on a thread of its own,
+// so that neither the disk nor the digest holds up the frame. Pieces are copied into a queue of bounded
+// size: when the disk falls behind by more than `kMaxQueuedBytes`, Write waits for it, so memory does not
+// grow with the file. With `append`, the bytes already in the file are digested first (a resumed
+// download).
+class PartWriter {
+public:
+    static constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
+
+    PartWriter(std::string path, bool append);
+    // Waits for the thread; what was queued is still written.
+    ~PartWriter();
+    PartWriter(const PartWriter&) = delete;
+    PartWriter& operator=(const PartWriter&) = delete;
+
+    // Queues a piece. Throws std::runtime_error when an earlier write failed (a full device).
+    void Write(std::string_view bytes);
+    // No more pieces: the thread writes what is queued and closes the file.
+    void Close();
+    // After Close: the file is written and closed (or failed).
+    bool IsDone() const;
+
+    struct Result {
+        std::string error;   // empty when every byte was written
+        std::string md5;     // of the whole file, earlier bytes included
+        std::uint64_t size;  // of the whole file
+    };
+    // Closes (when not done yet), waits for the thread and gives the digest and size.
+    Result Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+// Renames the completed temporary file over `finalPath`. Throws std::runtime_error with the reason.
 void Commit(const std::string& partPath, const std::string& finalPath);
+
+// Waits until the bytes of the files are on the device. Files whose writing was started when they were
+// closed (PartFile::Close) share the file system's flushes, so a batch costs about one. Throws
+// std::runtime_error.
+void Flush(const std::vector<std::string>& paths);
 
 // Bytes that may still be written in the directory (for an unprivileged process), or nothing when the
 // directory cannot be asked.

@@ -185,25 +185,24 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
 
     bool mayResume = true;
     for (;;) {
-        bool usedPart = false;
-        HotFixDisk::Md5 md5;
         std::uint64_t offset = 0;
         if (mayResume) {
             if (auto size = SizeOf(partPath); size && *size > 0 && *size <= expected) {
-                if (auto hashed = HotFixDisk::HashInto(partPath, md5)) {
-                    offset = *hashed;
-                }
+                offset = *size;
             }
         }
-        if (offset == 0) {
-            md5.Finish();  // starts over
-        }
-        usedPart = offset > 0;
+        bool usedPart = offset > 0;
         _resumedBytes = offset;
-        if (offset == expected && offset > 0) {
+        std::string digest;
+        std::uint64_t have = 0;
+        if (offset == expected) {
             // The whole file arrived before; only its check is left.
+            if (auto d = HotFixDisk::DigestOfFile(partPath)) {
+                digest = d->md5;
+                have = d->size;
+            }
         } else {
-            std::unique_ptr<HotFixDisk::PartFile> part;
+            std::unique_ptr<HotFixDisk::PartWriter> writer;
             std::string storeError;
             auto owned = engine::WebRequest::Get(url);
             _request = owned;
@@ -233,14 +232,8 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
                     usedPart = false;
                     offset = 0;
                     _resumedBytes = 0;
-                    md5.Finish();
                 }
-                try {
-                    part = std::make_unique<HotFixDisk::PartFile>(partPath, append);
-                } catch (const std::exception& e) {
-                    storeError = e.what();
-                    return false;
-                }
+                writer = std::make_unique<HotFixDisk::PartWriter>(partPath, append);
                 return true;
             };
             stream.write = [&, request](std::string_view bytes) {
@@ -248,12 +241,11 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
                     return false;  // longer than its entry: it cannot match
                 }
                 try {
-                    part->Write(bytes);
+                    writer->Write(bytes);
                 } catch (const std::exception& e) {
                     storeError = e.what();
                     return false;
                 }
-                md5.Update(bytes);
                 return true;
             };
             owned->SetBodyStream(std::move(stream));
@@ -268,19 +260,34 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
             const std::uint64_t received = owned->BytesReceived();
             if (status == 416 && offset > 0) {
                 // The partial file is not a prefix the store knows: start over.
+                writer.reset();
                 std::remove(partPath.c_str());
                 mayResume = false;
                 continue;
             }
-            try {
-                if (part) {
-                    part->Close();
-                } else if (error.empty() && offset == 0) {
-                    // An empty body: the file is empty.
-                    HotFixDisk::PartFile(partPath, false).Close();
+            if (writer) {
+                // What arrived is on disk before anything is decided, so a later attempt resumes after it.
+                HotFixDisk::PartWriter::Result r = writer->Finish();
+                if (storeError.empty()) {
+                    storeError = r.error;
                 }
-            } catch (const std::exception& e) {
-                storeError = e.what();
+                digest = r.md5;
+                have = r.size;
+            } else if (error.empty() && offset == 0) {
+                // An empty body: the file is empty.
+                try {
+                    HotFixDisk::PartFile(partPath, false).Close();
+                } catch (const std::exception& e) {
+                    storeError = e.what();
+                }
+                HotFixDisk::Md5 none;
+                digest = none.Finish();
+            } else if (error.empty()) {
+                // A range answered with no bytes: the file is what the partial file holds.
+                if (auto d = HotFixDisk::DigestOfFile(partPath)) {
+                    digest = d->md5;
+                    have = d->size;
+                }
             }
             if (!storeError.empty()) {
                 _storeFailed = true;
@@ -297,17 +304,15 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
                 Fail(error);
                 co_return;
             }
-            offset += received;
         }
-        const std::string digest = md5.Finish();
-        if (offset == expected && digest == entry.MD5) {
+        if (have == expected && digest == entry.MD5) {
             _resumedBytes = expected;
             _bytes = std::string{};
             Answer();
             co_return;
         }
         std::remove(partPath.c_str());
-        L::LogError("HotFixDownLoader: " + url + " does not match its entry (" + std::to_string(offset) +
+        L::LogError("HotFixDownLoader: " + url + " does not match its entry (" + std::to_string(have) +
                     " of " + std::to_string(expected) + " bytes, digest " + digest + ", expected " +
                     entry.MD5 + ")");
         _resumedBytes = 0;

@@ -24,6 +24,7 @@ HotFixPlayAndDown::HotFixPlayAndDown(const std::string& versionFileName,
     : _stringBuilder(std::move(stringBuilder)),
       _localVersionPath(PersistentPath(versionFileName)),
       _completesFunc(std::move(completesFunc)),
+      _versionWriter(_localVersionPath, _stringBuilder),
       _alive(std::make_shared<bool>(true)) {
     for (auto& f : hotFixFileList) {
         if (_hotFixFileList.count(f.Name) != 0) {
@@ -37,6 +38,17 @@ HotFixPlayAndDown::HotFixPlayAndDown(const std::string& versionFileName,
 HotFixPlayAndDown::~HotFixPlayAndDown() {
     for (auto& [name, loader] : _inFlight) {
         loader->Cancel();
+    }
+    FlushVersion();
+}
+
+bool HotFixPlayAndDown::FlushVersion() {
+    try {
+        _versionWriter.Flush();
+        return true;
+    } catch (const std::exception& e) {
+        L::LogError(std::string("HotFixPlayAndDown: ") + e.what());
+        return false;
     }
 }
 
@@ -99,6 +111,11 @@ void HotFixPlayAndDown::LoadNext() {
     }
     if (_hotFixFileList.empty()) {
         if (_inFlight.empty()) {
+            if (!FlushVersion()) {
+                _stopped = true;
+                Fail(1);
+                return;
+            }
             _completed = true;
             if (_completesFunc) {
                 auto complete = std::move(_completesFunc);
@@ -141,6 +158,8 @@ void HotFixPlayAndDown::LoadNext() {
 }
 
 void HotFixPlayAndDown::Fail(int code) {
+    // What was stored before the failure is listed before the scripts hear of it.
+    FlushVersion();
     if (_playAndDownEvent) {
         _playAndDownEvent(code);
     }
@@ -173,8 +192,8 @@ void HotFixPlayAndDown::OnAnswer(const std::string& name, HotFixEvent event) {
         if (!loader->AlreadyStored()) {
             HotFixDisk::Commit(HotFixDisk::PartPath(path), path);
         }
-        *_stringBuilder += file.Name + "," + file.MD5 + "," + std::to_string(file.Size) + "\n";
-        engine::files::WriteAtomic(_localVersionPath, *_stringBuilder);
+        _versionWriter.Append(file, path);
+        _versionWriter.FlushIfDue();
         RemoveName(_hotFixSequence1, name);
         RemoveName(_hotFixSequence2, name);
         RemoveName(_hotFixSequence3, name);

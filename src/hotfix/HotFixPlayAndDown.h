@@ -1,9 +1,10 @@
 // The download-while-playing task: fetches the files that may wait while the game runs, in the
 // comparison's order, except that files wanted now (LoadHoxFixFile, the urgent list) and files wanted
 // soon (SequenceHoxFixFile, the soon list) take the next free slot first. Each stored file is recorded in
-// the persistent version file as the update worker does; failures reach the scripts through one callback
-// (1: storing failed, the task stops for this run; 2: a download failed, the task pauses and can be
-// started again). When no file is left the completion is called (the manager saves the new version).
+// the persistent version file as the update worker does (HotFixVersionWriter.h); failures reach the scripts
+// through one callback (1: storing failed, the task stops for this run; 2: a download failed, the task pauses
+// and can be started again). When no file is left the completion is called (the manager saves the new
+// version).
 //
 // Up to HotFixWork::FilesInFlight files are fetched at once. Ownership: the manager holds the task until
 // its completion; loaders' answers refer to it through a token that dies with it. Main thread only.
@@ -16,6 +17,7 @@
 
 #include "hotfix/HotFixFile.h"
 #include "hotfix/HotFixTypes.h"
+#include "hotfix/HotFixVersionWriter.h"
 #include "launch/shared/EventUtils.h"
 
 class HotFixDownLoader;
@@ -49,6 +51,8 @@ private:
     void LoadNext();
     void OnAnswer(const std::string& name, HotFixEvent event);
     void Fail(int code);
+    // Writes the lines appended so far; false when that fails.
+    bool FlushVersion();
     static void RemoveName(std::vector<std::string>& list, const std::string& name);
 
     std::shared_ptr<std::string> _stringBuilder;
@@ -63,6 +67,7 @@ private:
     bool _isPlayAndDown = false;
     EventUtils::EventWithInt _playAndDownEvent;
 
+    HotFixVersionWriter _versionWriter;
     std::unordered_map<std::string, std::shared_ptr<HotFixDownLoader>> _inFlight;
     bool _stopped = false;
     bool _completed = false;

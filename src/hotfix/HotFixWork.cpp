@@ -45,6 +45,7 @@ HotFixWork::HotFixWork(const std::string& versionFileName, std::shared_ptr<std::
       _localVersionPath(PersistentPath(versionFileName)),
       _hotFixFileList(std::move(hotFixFileList)),
       _completesFunc(std::move(completesFunc)),
+      _versionWriter(_localVersionPath, _stringBuilder),
       _alive(std::make_shared<bool>(true)) {
     for (const auto& f : _hotFixFileList) {
         _totalSizeNum += f.Size;
@@ -89,11 +90,29 @@ HotFixWork::~HotFixWork() {
 }
 
 void HotFixWork::Stop() {
+    if (!_stopped) {
+        try {
+            _versionWriter.Flush();
+        } catch (const std::exception& e) {
+            L::LogError(std::string("HotFixWork: ") + e.what());
+        }
+    }
     _stopped = true;
     for (auto& slot : _inFlight) {
         slot.loader->Cancel();
     }
     _inFlight.clear();
+}
+
+bool HotFixWork::FlushVersion() {
+    try {
+        _versionWriter.Flush();
+        return true;
+    } catch (const std::exception& e) {
+        L::LogError(std::string("HotFixWork.SaveHotFixFile: ") + e.what());
+        ShowStorageFull();
+        return false;
+    }
 }
 
 void HotFixWork::ShowStorageFull() {
@@ -131,6 +150,9 @@ void HotFixWork::Load() {
         if (!_inFlight.empty()) {
             return;  // the prompt waits for the running transfers
         }
+        if (!FlushVersion()) {
+            return;
+        }
         ShowProgress();
         std::weak_ptr<bool> alive = _alive;
         auto answer = [this, alive](bool yes) {
@@ -154,6 +176,9 @@ void HotFixWork::Load() {
         return;
     }
     if (_hotFixFileList.empty() && _inFlight.empty()) {
+        if (!FlushVersion()) {
+            return;
+        }
         ShowProgress();
         _done = true;
         if (auto* prompts = HotFixPrompts::Get()) {
@@ -252,6 +277,6 @@ void HotFixWork::SaveHotFixFile(const Slot& slot) {
     if (!slot.loader->AlreadyStored()) {
         HotFixDisk::Commit(HotFixDisk::PartPath(path), path);
     }
-    *_stringBuilder += slot.file.Name + "," + slot.file.MD5 + "," + std::to_string(slot.file.Size) + "\n";
-    engine::files::WriteAtomic(_localVersionPath, *_stringBuilder);
+    _versionWriter.Append(slot.file, path);
+    _versionWriter.FlushIfDue();
 }

@@ -1,6 +1,7 @@
 // The update worker: downloads the files the game needs before it may start. It asks first (text 12
 // with the total size), shows the progress bar, stores each file as it arrives and rewrites the
-// persistent version file after each one, and asks again (text 14) when a download fails.
+// persistent version file as files arrive (HotFixVersionWriter.h), and asks again (text 14) when a download
+// fails.
 //
 // Up to `FilesInFlight` files are fetched at once (1: one after another). The progress bar and the size
 // texts count bytes received; files are stored in the order they arrive, and each stored file's line is
@@ -21,6 +22,7 @@
 #include "engine/core/Routine.h"
 #include "hotfix/HotFixFile.h"
 #include "hotfix/HotFixTypes.h"
+#include "hotfix/HotFixVersionWriter.h"
 
 class HotFixDownLoader;
 
@@ -49,13 +51,15 @@ private:
     // Step 2: shows the progress and starts files while slots are free; completes when all are stored.
     void Load();
     void OnAnswer(const std::string& name, HotFixEvent event);
-    // Stores a verified file: the temporary file becomes the file, its line is appended, the version
-    // file is rewritten. Throws on any failure.
+    // Stores a verified file: the temporary file becomes the file, its line is appended, and the version
+    // file is rewritten when it is due. Throws on any failure.
     void SaveHotFixFile(const Slot& slot);
     void ShowProgress();
     void ShowStorageFull();
     static engine::Routine FollowProgress(HotFixWork* self, std::weak_ptr<bool> alive);
     void Stop();
+    // Writes the lines appended so far; false (and the storage message) when that fails.
+    bool FlushVersion();
 
     std::shared_ptr<std::string> _stringBuilder;
     std::string _localVersionPath;
@@ -66,6 +70,7 @@ private:
     std::string _totalSize;
     double _totalSizeNum = 0;
 
+    HotFixVersionWriter _versionWriter;
     std::vector<Slot> _inFlight;
     bool _failed = false;
     bool _stopped = false;

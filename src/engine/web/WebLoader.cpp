@@ -88,6 +88,10 @@ void ReadFile(const FileJob& job, FileResult& out) {
 // started at once share a few kept connections.
 constexpr long kMaxHostConnections = 8;
 constexpr long kMaxKeptConnections = 64;
+// Transfers handed to the transfer set at a time; the others wait in order. The transfer set visits every
+// handle it holds on each step, so a thousand handles at once would make every step a thousand times
+// dearer.
+constexpr std::size_t kMaxTransfersInSet = 32;
 
 CURLM* NewTransferSet() {
     CURLM* multi = curl_multi_init();
@@ -102,7 +106,10 @@ CURLM* NewTransferSet() {
 
 struct WebLoader::State {
     CURLM* multi = nullptr;
+    // Every request started and not completed (in the transfer set, waiting for it, or read from a file).
     std::vector<std::shared_ptr<WebRequest>> active;
+    std::size_t inSet = 0;
+    std::deque<WebRequest*> waiting;
     Player* hookPlayer = nullptr;
     int hookId = 0;
 
@@ -192,6 +199,8 @@ void WebLoader::Start(std::shared_ptr<WebRequest> request) {
             s.worker = std::thread([&s] { s.RunWorker(); });
         }
         s.jobs.push_back(FileJob{request.get(), n.filePath, request->_maxResponseBytes, n.fileCancelled});
+    } else if (s.inSet >= kMaxTransfersInSet) {
+        s.waiting.push_back(request.get());
     } else {
         CURLMcode rc = curl_multi_add_handle(s.multi, n.easy);
         if (rc != CURLM_OK) {
@@ -199,6 +208,7 @@ void WebLoader::Start(std::shared_ptr<WebRequest> request) {
             request->Finish(std::string("Cannot start the transfer: ") + curl_multi_strerror(rc));
             return;
         }
+        ++s.inSet;
     }
     s.active.push_back(std::move(request));
     if (n.isFile) {
@@ -213,15 +223,38 @@ void WebLoader::Cancel(WebRequest* request) {
     if (it == s.active.end()) {
         return;
     }
-    if (request->_native) {
+    if (auto w = std::find(s.waiting.begin(), s.waiting.end(), request); w != s.waiting.end()) {
+        s.waiting.erase(w);
+    } else if (request->_native) {
         if (request->_native->easy != nullptr) {
             curl_multi_remove_handle(s.multi, request->_native->easy);
+            --s.inSet;
         }
         if (request->_native->fileCancelled) {
             request->_native->fileCancelled->store(true);
         }
     }
     s.active.erase(it);
+    AdmitWaiting();
+}
+
+void WebLoader::AdmitWaiting() {
+    State& s = *_state;
+    while (s.inSet < kMaxTransfersInSet && !s.waiting.empty()) {
+        WebRequest* r = s.waiting.front();
+        s.waiting.pop_front();
+        CURLMcode rc = curl_multi_add_handle(s.multi, r->_native->easy);
+        if (rc != CURLM_OK) {
+            auto it =
+                std::find_if(s.active.begin(), s.active.end(), [&](const auto& a) { return a.get() == r; });
+            std::shared_ptr<WebRequest> keep = std::move(*it);
+            s.active.erase(it);
+            keep->_native.reset();
+            keep->Finish(std::string("Cannot start the transfer: ") + curl_multi_strerror(rc));
+            continue;
+        }
+        ++s.inSet;
+    }
 }
 
 void WebLoader::Pump() {
@@ -259,6 +292,7 @@ void WebLoader::Pump() {
         WebRequest* raw = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
         curl_multi_remove_handle(s.multi, easy);
+        --s.inSet;
         if (auto r = take(raw)) {
             done.push_back(Done{std::move(r), false, static_cast<int>(result), {}, {}});
         }
@@ -278,6 +312,7 @@ void WebLoader::Pump() {
         }
     }
 
+    AdmitWaiting();
     // Completion runs callbacks that may start or abort other requests; the bookkeeping is finished.
     for (Done& d : done) {
         if (d.isFile) {
@@ -322,6 +357,8 @@ void WebLoader::Reset() {
         }
     }
     s.active.clear();
+    s.waiting.clear();
+    s.inSet = 0;
     {
         std::lock_guard lock(s.mutex);
         s.jobs.clear();

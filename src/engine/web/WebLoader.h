@@ -1,6 +1,8 @@
 // The engine's web loader: runs every sent WebRequest without blocking the frame.
 //
-// http and https transfers run on one libcurl multi handle; file:// URLs (and plain absolute paths) are
+// http and https transfers run on one libcurl multi handle, at most 8 connections to a host (kept open
+// for reuse) and at most 32 transfers in the handle at a time, the others waiting in the order they were
+// started; file:// URLs (and plain absolute paths) are
 // read on one worker thread. The running player pumps the loader from an EarlyUpdate frame hook: each
 // pump moves every transfer on as far as it can without waiting and completes the finished requests,
 // so requests complete on the main thread, at the start of a frame, and routines waiting for them resume
@@ -41,6 +43,9 @@ public:
     WebLoader& operator=(const WebLoader&) = delete;
 
 private:
+    // Hands waiting transfers to the transfer set while it has room.
+    void AdmitWaiting();
+
     WebLoader();
     ~WebLoader();
     struct State;

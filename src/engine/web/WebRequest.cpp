@@ -389,8 +389,11 @@ void WebRequest::PrepareTransfer() {
     if (!n.streaming) {
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_maxResponseBytes));
     }
-    // Large answers arrive in large pieces: fewer calls into the stream and fewer appends.
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    if (n.streaming) {
+        // A streamed body is large as a rule, and few are in flight: larger pieces, fewer calls into the
+        // stream. Kept bodies keep the small default, as a thousand requests at once each get a buffer.
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024L);
+    }
     if (_timeoutSeconds > 0) {
         curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(_timeoutSeconds));
     }
