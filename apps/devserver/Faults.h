@@ -19,7 +19,8 @@ struct Faults {
     // A store path (below the root, without the leading "/") answered with other bytes of the same
     // length.
     std::string wrongBodyFor;
-    // Every Nth store request is answered with the status 503 (0: never).
+    // Every Nth store request, counted from when the faults were set, is answered with the status 503
+    // (0: never).
     int failEveryNth = 0;
 
     bool Any() const {

@@ -55,6 +55,8 @@ StoreFiles::StoreFiles(std::string rootDir) : _root(std::move(rootDir)) {}
 void StoreFiles::SetFaults(Faults faults) {
     std::lock_guard lock(_mutex);
     _faults = std::move(faults);
+    // "Every Nth request" counts from the moment the faults are set.
+    _requests = 0;
 }
 
 Faults StoreFiles::GetFaults() const {
