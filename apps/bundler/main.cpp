@@ -1,19 +1,24 @@
 // kestrel-bundle: builds a release's bundles, manifest bundle, script bundles and version file from a
 // source tree and a bundle map, into a resource store folder and the package's streaming-assets folder.
-// A progress line shows each file as it is built.
-#include <CLI/CLI.hpp>
-
+// A progress line shows each file as it is built. --report writes what was built as JSON; --diff prints
+// what the new version adds, changes and drops against an older version file.
 #include <unistd.h>
+
 #include <cstdio>
 
+#include "BuildReport.h"
 #include "Bundler.h"
+#include "CommandLine.h"
 #include "engine/core/Files.h"
 #include "hotfix/HotFixSignature.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"kestrel-bundle: build bundles, manifest, script bundles and version file"};
+    cli::Prepare(app, "kestrel-bundle");
     bundler::Options o;
     std::string package = "all";
+    std::string reportFile;
+    std::string diffFile;
     bool quiet = false;
     std::string signingKeyFile;
     std::string generateKey;
@@ -21,7 +26,8 @@ int main(int argc, char** argv) {
     app.add_option("--map", o.mapFile, "the bundle map (JSON)");
     app.add_option("--store", o.storeDir, "output: the resource store folder (files as Name_MD5)");
     app.add_option("--streaming", o.streamingDir, "output: the package's streaming-assets folder");
-    app.add_option("--version", o.version, "the resource version");
+    app.add_option("--resource-version", o.version, "the resource version the version file states")
+        ->check(cli::NotNegative());
     app.add_option("--signing-key", signingKeyFile,
                    "the release's private signing key (PEM file, kept outside the source tree)");
     app.add_option("--signing-key-pem", o.signingKeyPem, "the release's private signing key as PEM text");
@@ -33,8 +39,16 @@ int main(int argc, char** argv) {
     app.add_option("--package", package,
                    "what goes into the package: all, or local (needed before the start)")
         ->check(CLI::IsMember({"all", "local"}));
+    app.add_option("--report", reportFile,
+                   "write each built bundle (stored name, size, digest, dependencies) "
+                   "to this JSON file");
+    app.add_option("--diff", diffFile,
+                   "print what this version adds, changes and drops against this older version file")
+        ->check(CLI::ExistingFile);
     app.add_flag("--quiet", quiet, "no progress line");
-    CLI11_PARSE(app, argc, argv);
+    if (auto status = cli::Parse(app, argc, argv)) {
+        return *status;
+    }
     if (!generateKey.empty()) {
         try {
             auto pair = HotFixSignature::GenerateKeyPair();
@@ -45,18 +59,21 @@ int main(int argc, char** argv) {
             return 0;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kestrel-bundle: %s\n", e.what());
-            return 1;
+            return cli::kRunFailure;
         }
     }
-    if (o.sourceDir.empty() || o.mapFile.empty() || app.count("--version") == 0) {
-        std::fprintf(stderr, "kestrel-bundle: --source, --map and --version are required\n");
-        return 2;
+    if (o.sourceDir.empty() || o.mapFile.empty() || app.count("--resource-version") == 0) {
+        return cli::UsageError("kestrel-bundle", "--source, --map and --resource-version are required");
+    }
+    if (o.storeDir.empty() && o.streamingDir.empty()) {
+        return cli::UsageError("kestrel-bundle",
+                               "give an output folder: --store DIR, --streaming DIR or both");
     }
     if (!signingKeyFile.empty()) {
         auto pem = engine::files::ReadAll(signingKeyFile);
         if (!pem) {
             std::fprintf(stderr, "kestrel-bundle: cannot read the signing key %s\n", signingKeyFile.c_str());
-            return 1;
+            return cli::kRunFailure;
         }
         o.signingKeyPem = std::move(*pem);
     }
@@ -78,9 +95,32 @@ int main(int argc, char** argv) {
         };
     }
     try {
+        // The older version file is read first, so that a bad one fails before anything is written.
+        HotFixVersion old;
+        if (!diffFile.empty()) {
+            auto text = engine::files::ReadAll(diffFile);
+            if (!text) {
+                throw bundler::BundlerError("cannot read " + diffFile);
+            }
+            try {
+                old = HotFixVersion::Read(*text);
+            } catch (const HotFixFormatError& e) {
+                throw bundler::BundlerError(diffFile + ": " + e.what());
+            }
+        }
         bundler::Result r = bundler::Build(o);
         if (!quiet && tty) {
             std::fprintf(stderr, "\n");
+        }
+        if (!reportFile.empty()) {
+            try {
+                engine::files::WriteAtomic(reportFile, bundler::ReportJson(r), /*flush=*/false);
+            } catch (const std::runtime_error& e) {
+                throw bundler::BundlerError(e.what());
+            }
+        }
+        if (!diffFile.empty()) {
+            std::fputs(bundler::DiffText(bundler::DiffVersions(r, old)).c_str(), stdout);
         }
         std::size_t bytes = 0;
         for (const auto& f : r.files) {
@@ -94,6 +134,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "\n");
         }
         std::fprintf(stderr, "kestrel-bundle: %s\n", e.what());
-        return 1;
+        return cli::kRunFailure;
     }
 }

@@ -1,8 +1,15 @@
 // The system's start-up registrations.
 #include "system/SystemTypes.h"
 
+#include "bundles/BundleRoutines.h"
+#include "bundles/BundleTypes.h"
+#include "launch/host/TotalManager.h"
 #include "ui/UIComponentTypes.h"
 
 void RegisterSystemTypes() {
     RegisterUIComponentTypes();
+    RegisterBundleTypes();
+    // The bundle loads and the opening of the script bundles resume on the script host's component.
+    BundleRoutines::SetHost(
+        [] { return std::static_pointer_cast<engine::Behaviour>(TotalManager::GetInstance()); });
 }
