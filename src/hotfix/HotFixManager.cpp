@@ -71,6 +71,10 @@ std::shared_ptr<HotFixManager> HotFixManager::GetInstance() {
     return _instance;
 }
 
+std::shared_ptr<HotFixManager> HotFixManager::Current() {
+    return engine::IsNull(_instance) ? nullptr : _instance;
+}
+
 HotFixManager::HotFixManager() {
     if (!engine::IsNull(_instance)) {
         engine::ThrowSingletonError();

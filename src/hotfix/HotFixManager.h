@@ -31,6 +31,8 @@ class HotFixWork;
 class HotFixManager final : public engine::Behaviour {
 public:
     static std::shared_ptr<HotFixManager> GetInstance();
+    // The manager when one exists (nothing is created), else null.
+    static std::shared_ptr<HotFixManager> Current();
 
     HotFixManager();
     ~HotFixManager() override;

@@ -11,6 +11,8 @@
 #include "hotfix/HotFixDisk.h"
 #include "hotfix/HotFixManager.h"
 #include "hotfix/HotFixWork.h"
+#include "launch/host/HotFixBundleUpdates.h"
+#include "launch/host/TotalManager.h"
 #include "launch/paths/AssetDataPath.h"
 
 namespace {
@@ -165,6 +167,24 @@ TEST_F(PlayAndDownTest, StoringFailureStopsTheTaskForThisRun) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(codes.size(), 1u);
     EXPECT_FALSE(manager->IsHoxFixComplete());
+}
+
+TEST_F(PlayAndDownTest, TheBundlesReachTheTaskThroughWhatTheScriptHostInstalls) {
+    TotalManager::GetInstance();
+    BundleUpdates* updates = BundleUpdates::Current();
+    ASSERT_NE(dynamic_cast<HotFixBundleUpdates*>(updates), nullptr);
+    EXPECT_TRUE(updates->HasPendingDownloads());
+    EXPECT_TRUE(updates->IsHotFixFile("bb04"));
+    EXPECT_FALSE(updates->IsHotFixFile("bb00"));
+    std::vector<BundleUpdates::Bytes> got;
+    updates->LoadHoxFixFile("bb04", [&](bool complete, const BundleUpdates::Bytes& bytes) {
+        EXPECT_TRUE(complete);
+        got.push_back(bytes);
+    });
+    ASSERT_TRUE(fx.Step([&] { return !got.empty(); }));
+    EXPECT_EQ(std::string(got[0].begin(), got[0].end()), files[4].bytes);
+    ASSERT_TRUE(StepUntilComplete());
+    EXPECT_FALSE(updates->HasPendingDownloads());
 }
 
 }  // namespace
