@@ -139,14 +139,15 @@ std::string Random(std::size_t n, unsigned seed) {
 
 // Runs `curl` with the given arguments and waits for it.
 bool RunCurl(const std::vector<std::string>& args) {
+    // The arguments are ready before the fork: the child of a process with threads may only exec.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("curl"));
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>("curl"));
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
         ::execvp("curl", argv.data());
         ::_exit(127);
     }

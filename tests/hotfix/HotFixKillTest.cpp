@@ -31,13 +31,14 @@ int EnvInt(const char* name, int fallback) {
 }
 
 pid_t Spawn(const std::vector<std::string>& args) {
+    // The arguments are ready before the fork: the child of a process with threads may only exec.
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
