@@ -191,8 +191,11 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
     if (text.empty()) {
         return v;
     }
-    // One line per entry: the index is made large enough once.
-    v.ResFileByName.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    // One line per entry: the index is made large enough once, up to a bound (a text of blank lines
+    // must not reserve memory for entries it does not have; larger lists grow as they are read).
+    constexpr std::size_t kMaxReserved = std::size_t{1} << 17;
+    v.ResFileByName.Reserve(
+        std::min(kMaxReserved, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))));
     std::size_t lineNo = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
