@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -234,6 +235,10 @@ struct DevServer::Impl {
     std::size_t storedBytes = 0;
     std::map<std::string, int> counts;
     std::unique_ptr<StoreFiles> files;
+    // Held login answers wait on this until released or stopped.
+    std::condition_variable loginReleased;
+    bool holdLogin = false;
+    bool stopping = false;
 
     std::string BaseUrl(bool secure) const {
         int port = secure ? httpsPort : httpPort;
@@ -302,6 +307,15 @@ struct DevServer::Impl {
         return text;
     }
 
+    void WaitBeforeLoginAnswer() {
+        std::unique_lock lock(mutex);
+        if (options.loginAnswerDelay > 0.0) {
+            loginReleased.wait_for(lock, std::chrono::duration<double>(options.loginAnswerDelay),
+                                   [this] { return stopping; });
+        }
+        loginReleased.wait(lock, [this] { return !holdLogin || stopping; });
+    }
+
     void Count(const std::string& path) {
         std::lock_guard lock(mutex);
         if (counts.size() < options.maxCountedPaths || counts.count(path) != 0) {
@@ -319,6 +333,11 @@ struct DevServer::Impl {
         s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);
             if (guard->Refuse(req, res)) {
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // Files are answered before the routes, so a file can stand in for any answer.
+            if (files && (req.method == "GET" || req.method == "HEAD") && files->Has(req.path)) {
+                files->Answer(req, res);
                 return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;
@@ -345,6 +364,7 @@ struct DevServer::Impl {
                 res.set_content("plat_id and ditch_id are required", "text/plain");
                 return;
             }
+            WaitBeforeLoginAnswer();
             res.set_content(ServerConfigAnswer(), "application/json");
         });
 
@@ -374,7 +394,8 @@ struct DevServer::Impl {
         s.Get("/devserver/echo", echo);
         s.Post("/devserver/echo", echo);
 
-        // Registered last: every other GET path is a static file.
+        // Registered last: a GET of a path that is neither a file nor a route is the store's (a missing
+        // file, which the faults apply to as well).
         if (files) {
             auto answer = [this](const httplib::Request& req, httplib::Response& res) {
                 files->Answer(req, res);
@@ -529,6 +550,7 @@ void DevServer::Start() {
     }
     auto impl = std::make_unique<Impl>();
     impl->options = _options;
+    impl->holdLogin = _options.holdLoginAnswers;
     impl->putKey = OrRelease(_options.putKey, release::PostWebRequest_PutKey.Reveal());
     impl->getKey = OrRelease(_options.getKey, release::PostWebRequest_GetKey.Reveal());
     impl->appId = OrRelease(_options.moderationAppId, release::PostWebRequest_AppID);
@@ -601,6 +623,11 @@ void DevServer::Stop() {
     if (!_impl) {
         return;
     }
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->stopping = true;
+    }
+    _impl->loginReleased.notify_all();
     // A listener thread that has not entered its accept loop yet would miss the stop; wait for it.
     auto stop = [](httplib::Server* s, std::thread& t, std::atomic<bool>& finished) {
         if (s == nullptr) {
@@ -660,6 +687,14 @@ void DevServer::SetFaults(Faults faults) {
     if (_impl->files) {
         _impl->files->SetFaults(std::move(faults));
     }
+}
+
+void DevServer::HoldLoginAnswers(bool hold) {
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->holdLogin = hold;
+    }
+    _impl->loginReleased.notify_all();
 }
 
 int DevServer::RequestCount(const std::string& path) const {

@@ -97,6 +97,10 @@ struct Options {
     Faults faults;
     // Threads answering requests, per listener: enough for clients that keep several connections busy.
     int threads = 32;
+    // Seconds the login service waits before it answers (a slow network).
+    double loginAnswerDelay = 0.0;
+    // The login service answers nothing until released (HoldLoginAnswers(false)) or stopped.
+    bool holdLoginAnswers = false;
 };
 
 class DevServer {
@@ -126,6 +130,8 @@ public:
     void SetModerationAnswer(bool terrorism, ModerationAnswer answer);
     // The faults the static files show from the next request on.
     void SetFaults(Faults faults);
+    // While held, login requests wait unanswered; releasing answers the waiting ones.
+    void HoldLoginAnswers(bool hold);
     // Requests received for a path (without the query); 0 for a path beyond the counted ones.
     int RequestCount(const std::string& path) const;
     // The bytes stored under a uuid by the web API.

@@ -64,6 +64,12 @@ Faults StoreFiles::GetFaults() const {
     return _faults;
 }
 
+bool StoreFiles::Has(const std::string& path) const {
+    const std::string rel = SafeRelative(path);
+    struct stat st {};
+    return !rel.empty() && ::stat((_root + "/" + rel).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void StoreFiles::Answer(const httplib::Request& req, httplib::Response& res) {
     const Faults faults = GetFaults();
     const long long n = ++_requests;

@@ -27,6 +27,8 @@ public:
     void SetFaults(Faults faults);
     Faults GetFaults() const;
 
+    // Whether the path names a file below the root (the server answers files before its own routes).
+    bool Has(const std::string& path) const;
     // Answers a GET or HEAD of a store path.
     void Answer(const httplib::Request& req, httplib::Response& res);
 

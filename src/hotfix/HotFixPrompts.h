@@ -1,9 +1,8 @@
 // What the hot update shows through the launcher window: the message line, the one- and two-button
-// prompts and the progress bar. The window installs itself here when it is linked in; the hot update
-// calls only these members, named as the window names them.
+// prompts and the progress bar, named as the window (HotFixWindow) names them. Unless something else is
+// installed they are the window's own; tests install a double that records what was shown and answers.
 //
-// Ownership: the installed prompts are shared; the reset of process state keeps the installation (it is
-// made once, when the window's code starts), and a test installs its own double for its run.
+// Ownership: the installed prompts are shared; a test installs its double for its run and removes it.
 #pragma once
 
 #include <memory>
@@ -23,8 +22,8 @@ public:
     virtual void SetSliderShow(bool show) = 0;
     virtual void SetSliderValue(float fillAmount) = 0;
 
-    // The installed prompts, or null (then the hot update logs what it would have shown and a prompt
-    // waits for an answer that never comes).
+    // The installed prompts, or the launcher window's.
     static HotFixPrompts* Get();
+    // Installs other prompts; null goes back to the window's.
     static void Install(std::shared_ptr<HotFixPrompts> prompts);
 };
