@@ -14,6 +14,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/web/WebLoader.h"
+
 namespace HotFixDisk {
 namespace {
 
@@ -153,6 +155,8 @@ struct PartWriter::State {
     std::size_t queued = 0;
     bool finishing = false;
     bool done = false;
+    // Close() announced the end of the file to the web loader, so that a waiting frame loop wakes up.
+    bool announced = false;
     std::string error;
     Md5 md5;
     std::uint64_t size = 0;
@@ -210,6 +214,9 @@ struct PartWriter::State {
         lock.lock();
         done = true;
         changed.notify_all();
+        if (announced) {
+            engine::WebLoader::Instance().FinishOutsideWork();
+        }
     }
 };
 
@@ -250,6 +257,10 @@ void PartWriter::Write(std::string_view bytes) {
 void PartWriter::Close() {
     {
         std::lock_guard lock(_state->mutex);
+        if (!_state->finishing && !_state->done) {
+            _state->announced = true;
+            engine::WebLoader::Instance().BeginOutsideWork();
+        }
         _state->finishing = true;
     }
     _state->changed.notify_all();

@@ -82,7 +82,9 @@ public:
 
     // Queues a piece. Throws std::runtime_error when an earlier write failed (a full device).
     void Write(std::string_view bytes);
-    // No more pieces: the thread writes what is queued and closes the file.
+    // No more pieces: the thread writes what is queued and closes the file. Until it is done, the web
+    // loader's wait for activity waits for it too (WebLoader::BeginOutsideWork), so a frame loop that
+    // waits between frames wakes up when the file is ready.
     void Close();
     // After Close: the file is written and closed (or failed).
     bool IsDone() const;

@@ -258,6 +258,8 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
             const std::string error = owned->Error();
             const long status = owned->ResponseCode();
             const std::uint64_t received = owned->BytesReceived();
+            // The bytes stay counted as on hand while the writer finishes the file.
+            _resumedBytes = offset + received;
             if (status == 416 && offset > 0) {
                 // The partial file is not a prefix the store knows: start over.
                 writer.reset();
@@ -267,6 +269,16 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
             }
             if (writer) {
                 // What arrived is on disk before anything is decided, so a later attempt resumes after it.
+                // The file's last pieces are written and digested on the writer's thread while the frames
+                // (and the other transfers) go on.
+                writer->Close();
+                if (!writer->IsDone()) {
+                    HotFixDisk::PartWriter* w = writer.get();
+                    co_await engine::WaitUntil{[w] { return w->IsDone(); }};
+                }
+                if (_cancelled) {
+                    co_return;
+                }
                 HotFixDisk::PartWriter::Result r = writer->Finish();
                 if (storeError.empty()) {
                     storeError = r.error;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -110,6 +111,9 @@ struct WebLoader::State {
     std::vector<std::shared_ptr<WebRequest>> active;
     std::size_t inSet = 0;
     std::deque<WebRequest*> waiting;
+    // Announced outside work, and whether some finished since the last wait (under `mutex`).
+    std::atomic<int> outsideWork{0};
+    bool outsideFinished = false;
     Player* hookPlayer = nullptr;
     int hookId = 0;
 
@@ -330,16 +334,33 @@ void WebLoader::Pump() {
 
 void WebLoader::WaitForActivity(int timeoutMs) {
     State& s = *_state;
-    if (s.active.empty()) {
+    if (s.active.empty() && s.outsideWork.load() == 0) {
         return;
     }
     {
         std::lock_guard lock(s.mutex);
-        if (!s.results.empty()) {
+        if (!s.results.empty() || s.outsideFinished) {
+            s.outsideFinished = false;
             return;
         }
     }
     curl_multi_poll(s.multi, nullptr, 0, std::max(0, timeoutMs), nullptr);
+    std::lock_guard lock(s.mutex);
+    s.outsideFinished = false;
+}
+
+void WebLoader::BeginOutsideWork() {
+    ++_state->outsideWork;
+}
+
+void WebLoader::FinishOutsideWork() {
+    State& s = *_state;
+    {
+        std::lock_guard lock(s.mutex);
+        s.outsideFinished = true;
+        --s.outsideWork;
+        curl_multi_wakeup(s.multi);
+    }
 }
 
 int WebLoader::ActiveCount() const {

@@ -29,12 +29,18 @@ public:
     void Cancel(WebRequest* request);
     // Moves every transfer on without waiting and completes the finished requests.
     void Pump();
-    // Waits up to `timeoutMs` milliseconds for network or file activity of a running transfer (returns at
-    // once when nothing runs). For tools and tests that step frames until an answer is there; the frame
-    // loop itself never waits here.
+    // Waits up to `timeoutMs` milliseconds for network or file activity of a running transfer, or for
+    // announced outside work to finish (returns at once when neither is there). For tools and tests that step
+    // frames until an answer is there; the frame loop itself never waits here.
     void WaitForActivity(int timeoutMs);
     // Requests started and not completed.
     int ActiveCount() const;
+
+    // Work outside the loader that a waiting frame loop should wake up for (a download's file being
+    // finished on another thread): while any is announced, WaitForActivity waits even without a running
+    // transfer, and FinishOutsideWork (callable from any thread) ends such a wait at once.
+    void BeginOutsideWork();
+    void FinishOutsideWork();
 
     // Abandons every running transfer and forgets the player's hook (the reset of process state).
     void Reset();
