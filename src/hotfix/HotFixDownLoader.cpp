@@ -114,7 +114,7 @@ engine::Routine HotFixDownLoader::InSideRoutine(std::shared_ptr<HotFixDownLoader
         _path = PathMj;
     }
     auto request = engine::WebRequest::Get(AssetDataPath::StreamingAssetsPath + _path);
-    request->SetMaxResponseBytes(kMaxVersionFileBytes);
+    request->SetMaxResponseBytes(_maxBytes);
     request->SendWebRequest();
     co_await request;
     if (request->Error().empty()) {
@@ -131,7 +131,7 @@ engine::Routine HotFixDownLoader::LocalRoutine(std::shared_ptr<HotFixDownLoader>
     const std::string path = engine::files::Join(engine::Application::PersistentDataPath(), _path);
     if (engine::files::Exists(path)) {
         auto size = SizeOf(path);
-        auto bytes = size && *size <= kMaxVersionFileBytes ? engine::files::ReadAll(path) : std::nullopt;
+        auto bytes = size && *size <= _maxBytes ? engine::files::ReadAll(path) : std::nullopt;
         if (bytes) {
             _bytes = std::move(*bytes);
             Answer();
@@ -148,7 +148,7 @@ engine::Routine HotFixDownLoader::HttpRoutine(std::shared_ptr<HotFixDownLoader> 
     static_cast<void>(self);
     const std::string url = StoreUrl();
     _request = engine::WebRequest::Get(url);
-    _request->SetMaxResponseBytes(kMaxVersionFileBytes);
+    _request->SetMaxResponseBytes(_maxBytes);
     _request->SendWebRequest();
     co_await _request;
     if (_request->Error().empty()) {

@@ -46,6 +46,9 @@ public:
     // Package file name used instead of the file name for package requests.
     std::string PathMj;
 
+    // The largest answer kept in memory (a version file; less for a signature).
+    void SetMaxBytes(std::size_t bytes) { _maxBytes = bytes; }
+
     // Streams an HttpWebReques answer to HotFixDisk::PartPath(finalPath), checked against `entry`.
     void SetStoreTarget(const HotFixFile& entry, std::string finalPath);
     // After an Error answer of a store target: writing the temporary file failed (the device is full or
@@ -80,6 +83,7 @@ private:
     std::vector<HotFixDownLoaderEvent> _completes;
     HotFixDLState _state = HotFixDLState::None;
     std::optional<std::string> _bytes;
+    std::size_t _maxBytes = kMaxVersionFileBytes;
 
     std::optional<HotFixFile> _entry;
     std::string _finalPath;

@@ -316,6 +316,7 @@ void HotFixManager::OnRemoteAnswer(HotFixEvent event, const std::string& bytes) 
     }
     auto loader = std::make_shared<HotFixDownLoader>(
         HotFixSignature::SignatureName(_versionFileName + "_" + std::to_string(ServerConfig::ResVersion)));
+    loader->SetMaxBytes(4096);  // 128 hexadecimal digits and a line feed
     const std::string signatureUrl = loader->StoreUrl();
     loader->Load(HotFixPathStatus::HttpWebReques,
                  [this, signatureUrl, bytes](HotFixEvent answer, const std::string& signature) {
