@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -146,6 +147,67 @@ void PartFile::Close() {
     }
 }
 
+namespace {
+
+// The threads the writers run on: kept for the next download instead of made for each file. A writer
+// occupies its thread until its file is done, so a writer posted while every thread is busy gets a new
+// one (a posted writer never waits behind another, whose owner may be waiting for it).
+class WriterThreads {
+public:
+    static WriterThreads& Instance() {
+        static WriterThreads threads;
+        return threads;
+    }
+
+    void Post(std::function<void()> job) {
+        std::lock_guard lock(_mutex);
+        _jobs.push_back(std::move(job));
+        if (_available > 0) {
+            --_available;
+            _wake.notify_one();
+        } else {
+            _threads.emplace_back([this] { Loop(); });
+        }
+    }
+
+    ~WriterThreads() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        for (auto& t : _threads) {
+            t.join();
+        }
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [&] { return _stopping || !_jobs.empty(); });
+            if (_jobs.empty()) {
+                return;  // stopping
+            }
+            std::function<void()> job = std::move(_jobs.front());
+            _jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+            ++_available;
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _jobs;
+    std::vector<std::thread> _threads;
+    int _available = 0;
+    bool _stopping = false;
+};
+
+}  // namespace
+
 struct PartWriter::State {
     std::string path;
     bool append = false;
@@ -160,7 +222,6 @@ struct PartWriter::State {
     std::string error;
     Md5 md5;
     std::uint64_t size = 0;
-    std::thread thread;
 
     void Run() {
         std::unique_ptr<PartFile> file;
@@ -212,11 +273,13 @@ struct PartWriter::State {
             }
         }
         lock.lock();
-        done = true;
-        changed.notify_all();
+        // The owner may destroy this state as soon as it sees `done`: nothing here is touched after the
+        // lock is let go.
         if (announced) {
             engine::WebLoader::Instance().FinishOutsideWork();
         }
+        done = true;
+        changed.notify_all();
     }
 };
 
@@ -224,18 +287,14 @@ PartWriter::PartWriter(std::string path, bool append) : _state(std::make_unique<
     _state->path = std::move(path);
     _state->append = append;
     State* s = _state.get();
-    _state->thread = std::thread([s] { s->Run(); });
+    WriterThreads::Instance().Post([s] { s->Run(); });
 }
 
 PartWriter::~PartWriter() {
-    {
-        std::lock_guard lock(_state->mutex);
-        _state->finishing = true;
-    }
+    std::unique_lock lock(_state->mutex);
+    _state->finishing = true;
     _state->changed.notify_all();
-    if (_state->thread.joinable()) {
-        _state->thread.join();
-    }
+    _state->changed.wait(lock, [&] { return _state->done; });
 }
 
 void PartWriter::Write(std::string_view bytes) {
@@ -274,8 +333,9 @@ bool PartWriter::IsDone() const {
 PartWriter::Result PartWriter::Finish() {
     State& s = *_state;
     Close();
-    if (s.thread.joinable()) {
-        s.thread.join();
+    {
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&] { return s.done; });
     }
     Result r{s.error, s.md5.Finish(), s.size};
     return r;

@@ -65,7 +65,8 @@ private:
     int _fd = -1;
 };
 
-// A file being downloaded, written and digested on a thread of its own,
+// A file being downloaded, written and digested on a thread of its own (threads are kept for the next
+// file),
 // so that neither the disk nor the digest holds up the frame. Pieces are copied into a queue of bounded
 // size: when the disk falls behind by more than `kMaxQueuedBytes`, Write waits for it, so memory does not
 // grow with the file. With `append`, the bytes already in the file are digested first (a resumed
@@ -75,7 +76,7 @@ public:
     static constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
 
     PartWriter(std::string path, bool append);
-    // Waits for the thread; what was queued is still written.
+    // Waits until the file is done; what was queued is still written.
     ~PartWriter();
     PartWriter(const PartWriter&) = delete;
     PartWriter& operator=(const PartWriter&) = delete;
@@ -94,7 +95,7 @@ public:
         std::string md5;     // of the whole file, earlier bytes included
         std::uint64_t size;  // of the whole file
     };
-    // Closes (when not done yet), waits for the thread and gives the digest and size.
+    // Closes (when not done yet), waits until the file is done and gives the digest and size.
     Result Finish();
 
 private:
