@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/Digest.h"
 #include "engine/web/WebLoader.h"
 
 namespace HotFixDisk {
@@ -56,13 +57,7 @@ std::string Md5::Finish() {
     unsigned int n = 0;
     EVP_DigestFinal_ex(_state->ctx, digest, &n);
     EVP_DigestInit_ex(_state->ctx, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 15]);
-    }
-    return out;
+    return engine::digest::Hex(digest, n);
 }
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {

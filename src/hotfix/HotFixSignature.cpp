@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/core/Digest.h"
+
 namespace HotFixSignature {
 namespace {
 
@@ -24,13 +26,7 @@ struct BioFree {
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 std::string Hex(const unsigned char* bytes, std::size_t n) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(kHex[bytes[i] >> 4]);
-        out.push_back(kHex[bytes[i] & 15]);
-    }
-    return out;
+    return engine::digest::Hex(bytes, n);
 }
 
 std::optional<std::string> FromHex(std::string_view hex, std::size_t bytes) {
