@@ -78,8 +78,8 @@ int RecordingPrompts::Count(const std::string& prefix) const {
                                           [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
 }
 
-Fixture::Fixture()
-    : _world(std::make_unique<engine::testing::World>()),
+Fixture::Fixture(std::initializer_list<engine::testing::World::TypeRegistration> types)
+    : _world(std::make_unique<engine::testing::World>(types)),
       _prompts(std::make_shared<RecordingPrompts>()),
       _launched(std::make_shared<bool>(false)) {
     AssetDataPath::GetInstance();

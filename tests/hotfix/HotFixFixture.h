@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ public:
 
 class Fixture {
 public:
-    Fixture();
+    // `types` as the world takes them (the launcher window's tests register the engine's types).
+    explicit Fixture(std::initializer_list<engine::testing::World::TypeRegistration> types = {});
     ~Fixture();
 
     engine::testing::World& World() { return *_world; }

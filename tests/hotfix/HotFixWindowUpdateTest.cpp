@@ -4,6 +4,7 @@
 
 #include "HotFixFixture.h"
 #include "LauncherKit.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/uikit/Image.h"
 #include "engine/uikit/Text.h"
@@ -24,7 +25,7 @@ std::string TextOf(const std::string& path) {
 }
 
 TEST(HotFixWindowUpdate, TheWindowAsksWithTheSizeAndShowsTheBarUntilTheLaunch) {
-    hotfixtest::Fixture fx;
+    hotfixtest::Fixture fx{engine::RegisterEngineTypes};
     launchertest::UseClientResources();
     HotFixPrompts::Install(nullptr);  // the launcher window's own prompts
     fx.Package(1, {});
@@ -43,7 +44,7 @@ TEST(HotFixWindowUpdate, TheWindowAsksWithTheSizeAndShowsTheBarUntilTheLaunch) {
 }
 
 TEST(HotFixWindowUpdate, ABuildThatAnswersPromptsByItselfDownloadsWithoutAsking) {
-    hotfixtest::Fixture fx;
+    hotfixtest::Fixture fx{engine::RegisterEngineTypes};
     launchertest::UseClientResources();
     HotFixPrompts::Install(nullptr);
     AssetDataPath::IsHotfixNow = true;
