@@ -10,7 +10,7 @@
 // function ends the protected call after it is logged, and the player goes on after that position.
 //
 // Ownership: the state's registry (EnvState) and every script behaviour using it hold it; once the state
-// is closed it calls nothing, and the behaviours' own callbacks report the closed state. Main thread only.
+// is closed nothing is called any more, by the runner or by the behaviours on their own. Main thread only.
 #pragma once
 
 #include <cstdint>
