@@ -71,7 +71,8 @@ void BM_FrameStartingBehaviours(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(count),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameStartingBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Each iteration builds its 10,000 behaviours outside the timing: a fixed count keeps the run short.
+BENCHMARK(BM_FrameStartingBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 void BM_RoutineResume(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
