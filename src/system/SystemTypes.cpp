@@ -6,12 +6,14 @@
 #include "engine/script/BindingList.h"
 #include "launch/host/HostTypes.h"
 #include "launch/host/TotalManager.h"
+#include "launch/sequence/LaunchSequenceTypes.h"
 #include "ui/UIComponentTypes.h"
 
 void RegisterSystemTypes() {
     RegisterUIComponentTypes();
     RegisterBundleTypes();
     RegisterHostTypes();
+    RegisterLaunchSequenceTypes();
     // The bundle loads and the opening of the script bundles resume on the script host's component.
     BundleRoutines::SetHost(
         [] { return std::static_pointer_cast<engine::Behaviour>(TotalManager::GetInstance()); });
