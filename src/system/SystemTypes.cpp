@@ -9,11 +9,15 @@
 #include "launch/sequence/LaunchSequenceTypes.h"
 #include "ui/UIComponentTypes.h"
 
-void RegisterSystemTypes() {
+void RegisterSystemComponentTypes() {
     RegisterUIComponentTypes();
     RegisterBundleTypes();
     RegisterHostTypes();
     RegisterLaunchSequenceTypes();
+}
+
+void RegisterSystemTypes() {
+    RegisterSystemComponentTypes();
     // The bundle loads and the opening of the script bundles resume on the script host's component.
     BundleRoutines::SetHost(
         [] { return std::static_pointer_cast<engine::Behaviour>(TotalManager::GetInstance()); });
