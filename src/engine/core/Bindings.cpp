@@ -19,6 +19,8 @@
 #include "engine/core/LayerMask.h"
 #include "engine/core/Math.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -554,6 +556,14 @@ void RegisterServices(LuaEnv& env) {
         .Constant("NeverSleep", Screen::NeverSleep)
         .Constant("SystemSetting", Screen::SystemSetting)
         .Function("SetResolution", &Screen::SetResolution);
+
+    // Scenes by name: those of the built-in resources and of loaded scene bundles ("Town" or
+    // "Assets/Scenes/Town.kestrel").
+    Namespace(env, "SceneManager")
+        .Function("LoadScene", [](const std::string& name) { SceneManager::LoadScene(name); })
+        .Function("LoadSceneAsync", [](const std::string& name) { return SceneManager::LoadSceneAsync(name); })
+        .Function("HasScene", [](const std::string& name) { return SceneManager::HasScene(name); })
+        .StaticProperty("activeSceneName", [] { return SceneManager::ActiveScene().Name(); });
 
     Namespace(env, "PlayerPrefs")
         .Function("SetInt", &PlayerPrefs::SetInt)

@@ -1,0 +1,8 @@
+{
+ "name": "Demo/Town",
+ "passes": [
+  {
+   "name": "Main"
+  }
+ ]
+}
