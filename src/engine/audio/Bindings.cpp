@@ -1,6 +1,6 @@
 // What scripts see of the audio layer: audio clips, the sample data that bundles carry and that the
-// system's audio functions cut and rebuild. Sample values are interleaved by channel and read and written
-// as Lua arrays of numbers. docs/script-api/assets.md lists the members.
+// system's audio functions cut and rebuild, and audio sources, which play them. Sample values are interleaved
+// by channel and read and written as Lua arrays of numbers. docs/script-api/assets.md lists the members.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/script/Binder.h"
 
 namespace engine::script::bindings {
@@ -46,6 +47,18 @@ void engine_audio(LuaEnv& env) {
         // clip:SetData(values, offsetSamples): writes from frame `offsetSamples` on, wrapping round; values
         // beyond one clip length are ignored. False for an empty clip or a negative offset.
         .Method("SetData", &AudioClip::SetData);
+
+    Class<AudioSource, Behaviour>(env, "AudioSource")
+        .Field("clip", &AudioSource::clip)
+        // 0 to 1.
+        .Field("volume", &AudioSource::volume)
+        // Plays `clip` from its start, stopping what the source played before.
+        .Method("Play", &AudioSource::Play)
+        // source:PlayOneShot(clip[, volumeScale]): plays the clip once over what is playing.
+        .Method("PlayOneShot", [](AudioSource& s, const AudioClip& shot,
+                                  std::optional<float> scale) { s.PlayOneShot(shot, scale.value_or(1.0f)); })
+        .Method("Stop", &AudioSource::Stop)
+        .Property("isPlaying", &AudioSource::IsPlaying);
 }
 
 }  // namespace engine::script::bindings

@@ -561,7 +561,8 @@ void RegisterServices(LuaEnv& env) {
     // "Assets/Scenes/Town.kestrel").
     Namespace(env, "SceneManager")
         .Function("LoadScene", [](const std::string& name) { SceneManager::LoadScene(name); })
-        .Function("LoadSceneAsync", [](const std::string& name) { return SceneManager::LoadSceneAsync(name); })
+        .Function("LoadSceneAsync",
+                  [](const std::string& name) { return SceneManager::LoadSceneAsync(name); })
         .Function("HasScene", [](const std::string& name) { return SceneManager::HasScene(name); })
         .StaticProperty("activeSceneName", [] { return SceneManager::ActiveScene().Name(); });
 

@@ -7,6 +7,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
+#include "engine/window/DesktopAudio.h"
 #include "engine/window/DesktopWindow.h"
 
 namespace engine {
@@ -25,6 +26,11 @@ DesktopScreen::DesktopScreen(Player& player, const Options& options, std::string
         Screen::SetResolution(options.width, options.height);
     }
     if (_window) {
+        std::string audioError;
+        _audio = DesktopAudio::Open(&audioError);
+        if (!_audio) {
+            Debug::Log("DesktopScreen: no sound (" + audioError + ")");
+        }
         _pumpHook = _player.AddHook(FramePhase::EarlyUpdate, [this] { _window->PumpEvents(_player); });
         // After the frame's deferred work, so the picture shows the frame's final state.
         _drawHook = _player.AddHook(

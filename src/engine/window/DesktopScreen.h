@@ -1,7 +1,8 @@
 // The desktop client's screen: every frame of the player, the window's events are taken before the
 // frame's updates, and at the end of the frame the canvases are drawn into a frame buffer and handed to
-// the presenter (the window). Without a window (no display, or headless on purpose) the frames run as
-// they are and nothing is drawn until a picture of the screen is asked for.
+// the presenter (the window). With a window comes the sound device, where one opens. Without a window (no
+// display, or headless on purpose) the frames run as they are and nothing is drawn until a picture of
+// the screen is asked for.
 //
 // Ownership: the client holds it for the player's run; it removes its frame hooks when it goes.
 #pragma once
@@ -15,6 +16,7 @@
 
 namespace engine {
 
+class DesktopAudio;
 class DesktopWindow;
 class Player;
 
@@ -52,6 +54,7 @@ private:
 
     Player& _player;
     std::unique_ptr<DesktopWindow> _window;
+    std::unique_ptr<DesktopAudio> _audio;
     FramePresenter* _presenter = nullptr;
     CanvasRasterizer _rasterizer;
     FrameBuffer _frame;

@@ -17,6 +17,7 @@
 #include "engine/script/modules/BuiltinModules.h"
 #include "launch/texts/L.h"
 #include "launch/timers/FrameManager.h"
+#include "net/connection/ClientSocket.h"
 #include "sdk/SDKManager.h"
 #include "ui/ButtonSound.h"
 
@@ -116,6 +117,7 @@ engine::Routine TotalManager::StartRoutine() {
     OnCleanNotification();
     engine::QualitySettings::SetQualityLevel(0);
     _frameManager = &FrameManager::GetInstance();
+    _clientSocket = ClientSocket::GetInstance().weak_from_this();
     ABDLManager::GetInstance()->WriteDependencies();
     co_await GameUtils::LoadABBytes();
 
@@ -176,6 +178,7 @@ void TotalManager::Update() {
     }
     try {
         _frameManager->Update();
+        Connection().Run();
         if (!_luaUpdate) {
             throw std::runtime_error("the script environment has no function \"LaunchUpdate\"");
         }
@@ -221,7 +224,19 @@ void TotalManager::OnApplicationQuit() {
     OnNotificationMessage();
 }
 
+ClientSocket& TotalManager::Connection() {
+    if (auto socket = _clientSocket.lock()) {
+        return *socket;
+    }
+    ClientSocket& socket = ClientSocket::GetInstance();
+    _clientSocket = socket.weak_from_this();
+    return socket;
+}
+
 void TotalManager::OnDestroy() {
+    if (auto socket = _clientSocket.lock()) {
+        socket->OnDestroy();
+    }
     if (_instance.get() == this) {
         _instance.reset();
         Brindle::UI::ButtonSound::SetPlayer(nullptr);

@@ -32,6 +32,7 @@
 #include "engine/script/LuaEnv.h"
 
 class FrameManager;
+class ClientSocket;
 
 class TotalManager final : public engine::Behaviour {
 public:
@@ -113,6 +114,7 @@ private:
     engine::Routine StartRoutine();
     void Arm(const NotificationStruct& record);
     void CloseLuaState();
+    ClientSocket& Connection();
 
     static std::shared_ptr<TotalManager> _instance;
     static engine::StaticReset _reset;
@@ -120,6 +122,9 @@ private:
     // Declared first so that it closes after every handle below has let go of its value.
     std::unique_ptr<engine::script::LuaEnv> _luaEnv;
     FrameManager* _frameManager = nullptr;
+    // The connection is a process singleton that the reset of process state may replace: the host
+    // does not keep it alive.
+    std::weak_ptr<ClientSocket> _clientSocket;
     engine::script::LuaRef _scriptEnv;
     engine::script::LuaFunction<void()> _luaUpdate;
     engine::script::LuaFunction<void()> _luaLateUpdate;

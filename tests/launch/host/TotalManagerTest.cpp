@@ -6,14 +6,17 @@
 #include <string>
 #include <thread>
 
+#include "GameServer.h"
 #include "HostFixture.h"
 #include "bundles/GameUtilsBundles.h"
 #include "engine/core/Application.h"
 #include "engine/core/QualitySettings.h"
 #include "engine/core/SceneObject.h"
+#include "launch/config/ServerConfig.h"
 #include "launch/host/SceneBehaviour.h"
 #include "launch/timers/FrameManager.h"
 #include "launch/timers/FrameTick.h"
+#include "net/connection/ClientSocket.h"
 
 namespace {
 
@@ -113,6 +116,33 @@ TEST_F(TotalManagerTest, StartsTheEntryScriptThenRunsTimersUpdateAndLateUpdateEv
     TotalManager::PlaySound(7);
     EXPECT_EQ(Trace(), "start timer update late timer update late sound 7")
         << "the buttons' sound goes to the global SoundPlay";
+}
+
+TEST_F(TotalManagerTest, TheConnectionHandsOverBetweenTheTimersAndLaunchUpdate) {
+    devserver::GameServerOptions quiet;
+    quiet.tickSeconds = 0;
+    devserver::GameServer server(quiet);
+    server.Start();
+    ServerConfig::Ip = server.Address();
+    ServerConfig::Port = server.Port();
+    Script("Launch", kEntry + std::string(R"(
+local socket = ClientSocket.GetInstance()
+socket:LuaDispatchEvent(function(sn, id, body) trace[#trace + 1] = "message " .. id .. " " .. body end,
+                        function(code) trace[#trace + 1] = "event " .. code end)
+socket:Connect()
+)"));
+    Start();
+    ClientSocket& socket = ClientSocket::GetInstance();
+    ASSERT_TRUE(
+        kestrel::testing::StepUntil(_world, [&] { return Trace().find("event 0") != std::string::npos; }));
+    Run("ClientSocket.GetInstance():Send(0, 1, 'echo me')");  // the server echoes id 1
+    _world.Step();                                            // Run sends it
+    ASSERT_TRUE(socket.WaitForActivity(std::chrono::seconds(5)));
+    Run("trace = {}; _G.trace = trace");
+    TraceTimers(*this, 1);
+    _world.Step();
+    EXPECT_EQ(Trace(), "timer message 1 echo me update late");
+    socket.OnDestroy();
 }
 
 TEST_F(TotalManagerTest, TheLateStepTicksTheLuaStateAfterLaunchLateUpdate) {

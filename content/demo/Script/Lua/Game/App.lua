@@ -41,8 +41,11 @@ local function Enter(name)
         end,
         lost = function()
             MainWindow.Message(Texts.Get("connection_lost"))
+            MainWindow.Connected(false)
         end,
-        reconnected = function() end,
+        reconnected = function()
+            MainWindow.Connected(true)
+        end,
         chat = MainWindow.Chat,
         notice = MainWindow.Notice,
     })

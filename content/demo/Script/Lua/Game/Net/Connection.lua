@@ -96,6 +96,12 @@ end
 function M.Login(name, on)
     account = name
     listeners = on
+    -- The login service names the game server in its configuration ("Ip", "Port").
+    local params = ServerConfig.ServerConfigParams
+    local ip, port = GameUtils.GetJson("Ip", params), tonumber(GameUtils.GetJson("Port", params))
+    if ip ~= "" and port ~= nil then
+        ServerConfig.ChangeServerInfo(ip, port)
+    end
     socket = ClientSocket.GetInstance()
     socket:LuaDispatchEvent(Dispatch, Event)
     socket:Connect()

@@ -67,7 +67,9 @@ local function ShowNotice(text)
     local label = note:GetComponent("Text")
     label.text = text
     local height = math.max(300, label.preferredHeight + 16)
-    note:GetComponent("RectTransform").sizeDelta = Vector2(-24, height)
+    local rect = note:GetComponent("RectTransform")
+    rect.sizeDelta = Vector2(rect.sizeDelta.x, height)
+    rect.anchoredPosition = Vector2(0, -8)
     content.sizeDelta = Vector2(0, height + 16)
 end
 

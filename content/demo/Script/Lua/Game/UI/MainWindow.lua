@@ -64,6 +64,7 @@ function M.Open(account, realm, say, opened, progress)
         Windows.Find(w, "Frame/TopBar/Realm", "Text").text = Texts.Get("realm", realm)
         Windows.Find(w, "Frame/TopBar/Place", "Text").text = Texts.Get("place_loading")
         Windows.OnClick(w, "Frame/ChatPanel/SayButton", say)
+        Windows.Find(w, "Frame/ChatPanel/Status", "Text").text = Texts.Get("connected")
         for _, menu in ipairs({{"Bag", "bag"}, {"Map", "map"}, {"Quest", "quest log"}}) do
             Windows.OnClick(w, "Frame/" .. menu[1] .. "Button", function() Toast(Texts.Get("menu_soon", menu[2])) end)
         end
@@ -94,6 +95,13 @@ end
 function M.Message(text)
     if window ~= nil then
         Toast(text)
+    end
+end
+
+-- The connection's state under the chat: connected or reconnecting.
+function M.Connected(connected)
+    if window ~= nil then
+        Windows.Find(window, "Frame/ChatPanel/Status", "Text").text = Texts.Get(connected and "connected" or "reconnecting")
     end
 end
 
