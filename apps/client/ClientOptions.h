@@ -1,7 +1,7 @@
 // The command line of `kestrel`: the desktop client's options, and `kestrel script` with its own.
 //
 //   kestrel [--streaming-assets DIR] [--persistent-data DIR] [--seconds N] [--fps N] [--trust CA.pem]
-//           [--resources DIR] [--headless] [--snapshot FILE.png]
+//           [--login URL] [--log-level LEVEL] [--resources DIR] [--headless] [--snapshot FILE.png]
 //   kestrel [client options] script [script options] (FILE.lua | - | -e CODE) [ARGS...]
 //
 // Everything after the script's file (or after `--`) is an argument of the script.
@@ -36,6 +36,11 @@ struct ClientOptions {
     int fps = 30;
     // Extra certificate authorities (PEM files) that HTTPS requests trust beside the system's.
     std::vector<std::string> trustedAuthorities;
+    // The login service ("scheme://host:port"); empty: the release's.
+    std::string login;
+    // The lowest kind of log line shown: "debug" (also the client's informational lines, as a build with
+    // its log flag on), "info", "warning" or "error".
+    std::string logLevel = "info";
     // The built-in resources, the window and the last frame's picture (Launcher.h).
     client::LauncherOptions launcher;
 

@@ -15,12 +15,15 @@
 #include "engine/Engine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
+#include "launch/config/ServerConfig.h"
+#include "launch/paths/AssetDataPath.h"
 #include "system/SystemTypes.h"
 
 namespace {
@@ -35,6 +38,19 @@ void WarnAboutStreamingAssets(const std::string& dir) {
     } else if (std::filesystem::is_empty(dir, ec)) {
         std::fprintf(stderr, "kestrel: warning: the streaming-assets directory %s is empty\n", dir.c_str());
     }
+}
+
+// Shows log lines from `level` on; "debug" also turns the client's informational lines on.
+void ApplyLogLevel(const std::string& level) {
+    engine::LogType minimum = engine::LogType::Info;
+    if (level == "warning") {
+        minimum = engine::LogType::Warning;
+    } else if (level == "error") {
+        minimum = engine::LogType::Error;
+    }
+    AssetDataPath::IsLog = AssetDataPath::IsLog || level == "debug";
+    engine::Debug::ClearSinks();
+    engine::Debug::AddConsoleSink(minimum);
 }
 
 }  // namespace
@@ -60,6 +76,10 @@ int main(int argc, char** argv) {
 
     engine::RegisterEngineTypes();
     RegisterSystemTypes();
+    ApplyLogLevel(options.logLevel);
+    if (!options.login.empty()) {
+        ServerConfig::LoginService = options.login;
+    }
     try {
         for (const auto& file : options.trustedAuthorities) {
             engine::WebRequest::AddTrustedAuthorityFile(file);
