@@ -30,3 +30,15 @@ for _, name in ipairs({"members", "arg"}) do
     read_globals[#read_globals + 1] = name
 end
 globals = {"OnFrame"}
+
+-- Classes registered since the list above was made.
+for _, name in ipairs({"ABDownLoader", "ABTemporary", "AudioSource", "ClientSocket", "DownLoader",
+                       "DownLoaderState", "HotFixWindow", "LockObject", "ReceiveProtoMsg", "SceneBehaviour",
+                       "SceneManager", "SendProtoMsg"}) do
+    read_globals[#read_globals + 1] = name
+end
+
+-- A game's entry script defines the functions the script host calls by name.
+files["content/demo/Script/Lua/Launch.lua"] = {
+    globals = {"LaunchStart", "LaunchUpdate", "LaunchLateUpdate", "LaunchCommand", "SoundPlay", "SceneStart"},
+}

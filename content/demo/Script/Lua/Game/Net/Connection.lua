@@ -7,7 +7,7 @@ local Log = require "Game/Log"
 
 local M = {}
 
-local CONNECTED, LOST = 0, 2
+local CONNECTED = 0
 local RETRY_SECONDS = 2
 
 local socket

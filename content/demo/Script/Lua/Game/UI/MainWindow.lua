@@ -101,7 +101,8 @@ end
 -- The connection's state under the chat: connected or reconnecting.
 function M.Connected(connected)
     if window ~= nil then
-        Windows.Find(window, "Frame/ChatPanel/Status", "Text").text = Texts.Get(connected and "connected" or "reconnecting")
+        local status = Windows.Find(window, "Frame/ChatPanel/Status", "Text")
+        status.text = Texts.Get(connected and "connected" or "reconnecting")
     end
 end
 
