@@ -9,6 +9,7 @@
 
 #include "../hotfix/LauncherKit.h"
 #include "DemoKit.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -66,6 +67,9 @@ TEST(DemoEndToEndTest, FromTheLaunchSceneThroughTheLoginAndAChatToTheMainWindow)
     demotest::ExpectScreen("demo-login");
 
     demotest::Click(c.world, login + "LoginButton");
+    auto sounds = engine::SceneObject::Find("Sounds");
+    EXPECT_TRUE(sounds && sounds->GetComponent<engine::AudioSource>())
+        << "the window's opening sound and the button's click went through SoundPlay to an audio source";
     const std::string main = "Windows/MainWindow/Frame/";
     ASSERT_TRUE(c.StepUntil([&] { return demotest::TextAt(main + "TopBar/Place") == "Market square"; }))
         << "the main window over the town";

@@ -19,4 +19,5 @@ return {
     notice_line = "<color=#9FD0FF>Herald</color>: %s",
     connection_lost = "The connection was lost; reconnecting...",
     menu_soon = "The %s opens in a later version.",
+    evening_market = "The evening market opens in the harbour.",
 }

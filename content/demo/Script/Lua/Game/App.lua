@@ -55,6 +55,8 @@ function M.Start()
     Log.Info("start")
     account = PlayerPrefs.GetString("DemoAccount", "Traveller")
     Windows.Init()
+    -- The evening market: a daily reminder while the game is in the background or closed.
+    TotalManager.GetInstance():AddNotificationMessage(1, -1, "19:30", "Orlavia", Texts.Get("evening_market"))
     LoginWindow.Open(account, Enter)
 end
 
