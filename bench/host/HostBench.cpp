@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Bundler.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/testing/World.h"
 #include "launch/host/TotalManager.h"
@@ -28,7 +29,7 @@ function LaunchLateUpdate() end
 
 // A world whose host has started an entry script of empty functions from a script bundle.
 struct HostWorld {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     std::shared_ptr<TotalManager> host;
 
     HostWorld() {

@@ -9,6 +9,7 @@
 
 #include "../hotfix/LauncherKit.h"
 #include "DemoKit.h"
+#include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Scene.h"
@@ -24,7 +25,7 @@ constexpr int kVersion = 1000004;
 
 struct Client {
     kestrel::testing::LocalServices services{demotest::DemoServerOptions()};
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
 
     Client() {
         demotest::DemoStore::Build(services.RootDir(), world.StreamingAssets(), kVersion);

@@ -67,6 +67,7 @@ private:
     friend void Destroy(Object* object, double delaySeconds);
     friend void DestroyImmediate(Object* object);
     friend class Player;
+    friend class DestroyQueue;
 
     int _instanceId;
     std::string _name;

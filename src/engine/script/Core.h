@@ -160,6 +160,8 @@ struct EnvState {
     int cache = LUA_NOREF;         // the weak-valued table from object identity to its box
     int delegateMeta = LUA_NOREF;  // the metatable of C++ callbacks held by Lua closures
     bool binaryChunks = false;
+    // The BindingCatalog of the state (BindingCatalog.h), made on first registration.
+    std::shared_ptr<void> catalog;
 
     const ClassInfo* ById(int id) const {
         return id < static_cast<int>(byId.size()) ? byId[static_cast<std::size_t>(id)] : nullptr;

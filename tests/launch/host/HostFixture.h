@@ -15,6 +15,7 @@
 
 #include "Bundler.h"
 #include "WebWait.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/WallClock.h"
 #include "engine/testing/World.h"
@@ -149,7 +150,7 @@ protected:
         return n;
     }
 
-    engine::testing::World _world;
+    engine::testing::World _world{engine::RegisterEngineTypes};
     std::string _src;
     std::shared_ptr<RecordingSdk> _sdk;
     TimePoint now = Local(2026, 3, 2, 9, 0);  // a Monday

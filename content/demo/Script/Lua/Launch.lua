@@ -1,5 +1,6 @@
 -- The entry script of the demo game. The script host looks these functions up by name; each hands over to
 -- the game's modules, which keep everything else to themselves.
+-- luacheck: globals LaunchStart LaunchUpdate LaunchLateUpdate LaunchCommand SoundPlay SceneStart
 local App = require "Game/App"
 local Sound = require "Game/Sound"
 
