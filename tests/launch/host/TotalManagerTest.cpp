@@ -118,7 +118,7 @@ TEST_F(TotalManagerTest, StartsTheEntryScriptThenRunsTimersUpdateAndLateUpdateEv
         << "the buttons' sound goes to the global SoundPlay";
 }
 
-TEST_F(TotalManagerTest, TheConnectionHandsOverBetweenTheTimersAndLaunchUpdate) {
+TEST_F(TotalManagerTest, TheConnectionHandsOverBetweenTheTimersAndLaunchUpdateAndClosesWithTheHost) {
     devserver::GameServerOptions quiet;
     quiet.tickSeconds = 0;
     devserver::GameServer server(quiet);
@@ -142,7 +142,10 @@ socket:Connect()
     TraceTimers(*this, 1);
     _world.Step();
     EXPECT_EQ(Trace(), "timer message 1 echo me update late");
-    socket.OnDestroy();
+
+    ASSERT_TRUE(socket.IsConnect());
+    engine::DestroyImmediate(TotalManager::GetInstance()->GetSceneObject());
+    EXPECT_FALSE(socket.IsConnect()) << "the host closes the connection when it goes";
 }
 
 TEST_F(TotalManagerTest, TheLateStepTicksTheLuaStateAfterLaunchLateUpdate) {
