@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     if (!options.login.empty()) {
         ServerConfig::LoginService = options.login;
     }
+    ServerConfig::StoreOverride = options.store;
     try {
         for (const auto& file : options.trustedAuthorities) {
             engine::WebRequest::AddTrustedAuthorityFile(file);
