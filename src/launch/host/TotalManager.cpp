@@ -183,6 +183,11 @@ void TotalManager::Update() {
             throw std::runtime_error("the script environment has no function \"LaunchUpdate\"");
         }
         _luaUpdate();
+        if (!_firstUpdateLogged) {
+            // How long start-up takes is measured up to this line (informational: the log flag shows it).
+            _firstUpdateLogged = true;
+            L::Log("TotalManager.Update: the scripts' first LaunchUpdate has run");
+        }
     } catch (const std::exception& e) {
         L::LogError(std::string("TotalManager.Update: ") + e.what());
     }

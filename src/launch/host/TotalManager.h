@@ -130,5 +130,6 @@ private:
     engine::script::LuaFunction<void()> _luaLateUpdate;
     engine::script::LuaRef _luaCommand;
     bool _initialization = false;
+    bool _firstUpdateLogged = false;
     std::vector<NotificationStruct> _notificationList;
 };
