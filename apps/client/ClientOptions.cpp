@@ -62,7 +62,7 @@ std::optional<int> ParseClientOptions(int argc, const char* const* argv, ClientO
                    "configuration: the store, the game server); default: the release's");
     app.add_option("--store", options.store,
                    "the resource store the hot update fetches from, in place of the server configuration's "
-                   "\"Resource\" (an address ending in /)");
+                   "\"Resource\" (the address its files are under, without a closing /)");
     app.add_option("--log-level", options.logLevel,
                    "the lowest kind of log line shown: debug (also the client's informational lines), info, "
                    "warning or error")

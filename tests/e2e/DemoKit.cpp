@@ -25,15 +25,37 @@ std::string DemoSource() {
 
 }  // namespace
 
-bundler::Result DemoStore::Build(const std::string& storeDir, const std::string& packageDir, int version,
-                                 const std::string& source) {
-    const std::string src = source.empty() ? DemoSource() : source;
+namespace {
+
+bundler::Options DemoOptions(const std::string& source, int version) {
     bundler::Options o;
-    o.sourceDir = src;
-    o.mapFile = src + "/bundles.json";
-    o.storeDir = storeDir;
-    o.streamingDir = packageDir;
+    o.sourceDir = source;
+    o.mapFile = source + "/bundles.json";
     o.version = version;
+    return o;
+}
+
+}  // namespace
+
+void BuildPackage(const std::string& packageDir) {
+    bundler::Options o = DemoOptions(DemoSource(), kPackageVersion);
+    o.streamingDir = packageDir;
+    o.package = bundler::PackageMode::Local;
+    bundler::Build(o);
+    for (const char* name : {"AppConfig", "Loading1.png"}) {
+        std::filesystem::copy_file(std::string(KESTREL_SOURCE_DIR) + "/apps/client/StreamingAssets/" + name,
+                                   packageDir + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+bundler::Result BuildStore(const std::string& storeDir, int version, const std::string& source) {
+    const std::string src = source.empty() ? DemoSource() : source;
+    bundler::Options o = DemoOptions(src, version);
+    o.storeDir = storeDir;
+    o.signingKeyPem =
+        engine::files::ReadAll(std::string(KESTREL_SOURCE_DIR) + "/release/demo/demo-signing-key.pem")
+            .value_or("");
     bundler::Result r = bundler::Build(o);
     for (const char* name : {"servers.json", "notice.txt"}) {
         std::filesystem::copy_file(src + "/Server/" + name, storeDir + "/" + name,
@@ -42,12 +64,32 @@ bundler::Result DemoStore::Build(const std::string& storeDir, const std::string&
     return r;
 }
 
+std::string ServerConfig(int version) {
+    std::string config = engine::files::ReadAll(DemoSource() + "/Server/server-config.json").value_or("{}");
+    const std::string key = "\"ResVersion\": \"";
+    const std::size_t at = config.find(key);
+    if (at != std::string::npos) {
+        const std::size_t end = config.find('"', at + key.size());
+        config.replace(at + key.size(), end - at - key.size(), std::to_string(version));
+    }
+    return config;
+}
+
 devserver::Options DemoServerOptions() {
     devserver::Options o;
     o.gameTickSeconds = 0;
-    auto config = engine::files::ReadAll(DemoSource() + "/Server/server-config.json");
-    o.serverConfigText = config.value_or("{}");
+    o.serverConfigText = ServerConfig(kStoreVersion);
     return o;
+}
+
+std::string StorePath(const bundler::Result& store, const std::string& logicalName) {
+    for (const auto& f : store.files) {
+        if (f.logicalName == logicalName) {
+            return "/" + f.storedName + "_" + f.md5;
+        }
+    }
+    ADD_FAILURE() << "the store has no " << logicalName;
+    return {};
 }
 
 void CopyDemoSource(const std::string& dir) {

@@ -19,17 +19,28 @@
 
 namespace demotest {
 
-// The demo game's store and notice files as the devserver serves them.
-struct DemoStore {
-    // Builds the demo's source tree (KESTREL_DEMO_SOURCE, or `source`) into `storeDir` (the resource
-    // store) and, when given, `packageDir` (the package's streaming assets); writes the realm list
-    // "servers.json" and the notice "notice.txt" beside the store.
-    static bundler::Result Build(const std::string& storeDir, const std::string& packageDir, int version,
-                                 const std::string& source = {});
-};
+// The resource version the demo's package is built with (the release's) and the first version of its store.
+inline constexpr int kPackageVersion = 1000004;
+inline constexpr int kStoreVersion = 1000005;
 
-// The devserver's options for the demo: no periodic notices (they would make the pictures depend on time).
+// Builds the demo's package into `packageDir` (the package's streaming assets): the files the game needs
+// before it starts, at kPackageVersion, with the client's build configuration and launcher background.
+void BuildPackage(const std::string& packageDir);
+
+// Builds the demo's resource store at `version` into `storeDir`, its version file signed with the demo
+// release's key, with the realm list "servers.json" and the notice "notice.txt" beside it; from
+// KESTREL_DEMO_SOURCE, or `source`.
+bundler::Result BuildStore(const std::string& storeDir, int version, const std::string& source = {});
+
+// The demo's server configuration for a store at `version` (the devserver fills in its addresses).
+std::string ServerConfig(int version);
+
+// The devserver's options for the demo: the server configuration of kStoreVersion and no periodic notices
+// (they would make the pictures depend on time).
 devserver::Options DemoServerOptions();
+
+// The store address of a built file ("/" + stored name + "_" + digest), as the devserver counts requests.
+std::string StorePath(const bundler::Result& store, const std::string& logicalName);
 
 // A copy of the demo's source tree in `dir`, for tests that change a file.
 void CopyDemoSource(const std::string& dir);

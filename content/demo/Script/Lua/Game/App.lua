@@ -11,6 +11,16 @@ local M = {}
 
 local account
 local realm
+-- The downloads of the files the game fetches while it plays: started once the player is in the town,
+-- resumed a while after a failed download.
+local downloadsStarted = false
+local downloadsRetryAt
+local DOWNLOAD_RETRY_SECONDS = 5
+
+local function StartDownloads()
+    downloadsStarted = true
+    HotFixManager.GetInstance():StartPlayAndDown()
+end
 
 local function EnterTown()
     -- The town's bundles are fetched while the game runs; the scene loads once they are there.
@@ -55,6 +65,14 @@ function M.Start()
     Log.Info("start")
     account = PlayerPrefs.GetString("DemoAccount", "Traveller")
     Windows.Init()
+    HotFixManager.GetInstance():LuaPlayAndDownEvent(function(code)
+        if code == 2 then
+            Log.Error("a download failed; trying again in %d s", DOWNLOAD_RETRY_SECONDS)
+            downloadsRetryAt = Time.realtimeSinceStartup + DOWNLOAD_RETRY_SECONDS
+        else
+            Log.Error("a downloaded file could not be stored; the downloads stop until the next start")
+        end
+    end)
     -- The evening market: a daily reminder while the game is in the background or closed.
     TotalManager.GetInstance():AddNotificationMessage(1, -1, "19:30", "Orlavia", Texts.Get("evening_market"))
     LoginWindow.Open(account, Enter)
@@ -62,6 +80,10 @@ end
 
 function M.Update()
     Connection.Update()
+    if downloadsRetryAt ~= nil and Time.realtimeSinceStartup >= downloadsRetryAt then
+        downloadsRetryAt = nil
+        StartDownloads()
+    end
 end
 
 function M.LateUpdate()
@@ -76,6 +98,10 @@ end
 function M.SceneStart()
     Log.Info("scene %s started", SceneManager.activeSceneName)
     MainWindow.Arrived()
+    -- What the game has not needed yet comes now, while the player looks around.
+    if not downloadsStarted then
+        StartDownloads()
+    end
 end
 
 return M
