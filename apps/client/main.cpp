@@ -22,6 +22,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Statics.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
 #include "launch/config/ServerConfig.h"
@@ -106,8 +107,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     double elapsed = engine::Time::RealtimeSinceStartup();
+    const std::string scene = engine::SceneManager::ActiveScene().Name();
     player.Shutdown();
     std::printf("kestrel: %lld frames in %.2f s (%.1f fps), scene %s, exit 0\n",
-                static_cast<long long>(frames), elapsed, elapsed > 0 ? frames / elapsed : 0.0, "Launch");
+                static_cast<long long>(frames), elapsed, elapsed > 0 ? frames / elapsed : 0.0, scene.c_str());
+    // Process state goes in order while everything it refers to is still there (open bundles, the
+    // connection's threads), not in whatever order the statics' destructors would take at exit.
+    engine::ResetStatics();
     return 0;
 }
