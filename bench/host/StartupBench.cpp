@@ -2,7 +2,8 @@
 // to the line the script host logs after the scripts' first "LaunchUpdate", headless, against
 // kestrel-devserver's library on loopback (the login service, the demo's store, the game server). The
 // agreement was given and everything downloaded by a first run before the timed ones; the package has no
-// logo, whose three-second show is the launcher's choice and not start-up work.
+// logo, whose three-second show is the launcher's choice and not start-up work. Every step of the way that
+// waits for a file or an answer resumes in a later frame, so the launcher's frame rate sets most of it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -55,6 +56,10 @@ struct Demo {
         b.streamingDir.clear();
         b.storeDir = services->RootDir();
         b.version = 1000005;
+        b.package = bundler::PackageMode::All;
+        b.signingKeyPem =
+            engine::files::ReadAll(std::string(KESTREL_SOURCE_DIR) + "/release/demo/demo-signing-key.pem")
+                .value_or("");
         bundler::Build(b);
         for (const char* f : {"servers.json", "notice.txt"}) {
             std::filesystem::copy_file(src + "/Server/" + f, services->RootDir() + "/" + f);
@@ -85,10 +90,12 @@ struct Demo {
 
     // Runs the client until it logs the marker; the seconds it took, or a negative number when it did not
     // get there within `timeout` seconds.
-    double Start(double timeout = 30.0) const {
+    double Start(int fps, double timeout = 30.0) const {
         const std::vector<std::string> args = {
             std::string(KESTREL_BINARY_DIR) + "/bin/kestrel",
             "--headless",
+            "--fps",
+            std::to_string(fps),
             "--log-level",
             "debug",
             "--seconds",
@@ -146,15 +153,18 @@ struct Demo {
     }
 };
 
+// The argument is the frame rate of the launcher's frames (kestrel --fps, 30 by default); the script host
+// sets 30 when it starts.
 void BM_StartUpToTheFirstLaunchUpdate(benchmark::State& state) {
+    const int fps = static_cast<int>(state.range(0));
     Demo demo;
     // The first start downloads what the package lacks and keeps it.
-    if (demo.Start() < 0) {
+    if (demo.Start(fps) < 0) {
         state.SkipWithError("the client did not reach the first LaunchUpdate");
         return;
     }
     for (auto _ : state) {
-        const double took = demo.Start();
+        const double took = demo.Start(fps);
         if (took < 0) {
             state.SkipWithError("the client did not reach the first LaunchUpdate");
             return;
@@ -162,7 +172,12 @@ void BM_StartUpToTheFirstLaunchUpdate(benchmark::State& state) {
         state.SetIterationTime(took);
     }
 }
-BENCHMARK(BM_StartUpToTheFirstLaunchUpdate)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToTheFirstLaunchUpdate)
+    ->Arg(30)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
