@@ -35,6 +35,7 @@ struct Client {
     bool asked = false;
 
     Client() {
+        demotest::UseGlDevice(nullptr);
         demotest::BuildPackage(world.StreamingAssets());
         store = demotest::BuildStore(services.RootDir(), demotest::kStoreVersion);
         Prepare();
@@ -45,8 +46,10 @@ struct Client {
         launchertest::UseClientResources();
         ServerConfig::LoginService = services.Server().HttpUrl();
     }
+    ~Client() { demotest::DropGlDevice(); }
     void Restart() {
         world.Restart();
+        demotest::UseGlDevice(nullptr);
         Prepare();
     }
 

@@ -58,8 +58,14 @@ std::string TextAt(const std::string& path);
 // A click in the middle of the object at `path`, then a frame (buttons take one click per 0.3 s).
 void Click(engine::testing::World& world, const std::string& path);
 
-// Draws the screen and compares it with tests/e2e/pictures/NAME.png (KESTREL_UPDATE_PICTURES=1 writes the
-// reference and docs/images/NAME.png instead). Small differences (glyph edges) pass.
+// Makes a headless OpenGL ES device current (one for the program: making an EGL context is slow), so that
+// cameras and canvases draw on it; false with the reason where EGL cannot give one.
+bool UseGlDevice(std::string* why);
+void DropGlDevice();
+
+// The screen as the GL device drew the last frame, compared with tests/e2e/pictures/NAME.png
+// (KESTREL_UPDATE_PICTURES=1 writes the reference and docs/images/NAME.png instead). Small differences
+// (glyph edges, another rasteriser's rounding) pass. Without a GL device nothing is compared.
 void ExpectScreen(const std::string& name);
 
 }  // namespace demotest

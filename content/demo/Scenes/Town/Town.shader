@@ -1,8 +1,0 @@
-{
- "name": "Demo/Town",
- "passes": [
-  {
-   "name": "Main"
-  }
- ]
-}
