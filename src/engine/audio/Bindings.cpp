@@ -15,8 +15,8 @@ namespace engine::script::bindings {
 void engine_audio(LuaEnv& env) {
     Class<AudioClip, Object>(env, "AudioClip")
         // AudioClip.Create(name, lengthSamples, channels, frequency[, stream]): a silent clip. A channel
-        // count or frequency below 1, a negative length or a clip beyond one hour of 8 channels at 192 kHz
-        // raises an error.
+        // count or frequency below 1, a negative length or more than AudioClip::kMaxSampleValues values
+        // (frames × channels, 128 MiB) raises an error.
         .Function(
             "Create",
             [](std::string name, int lengthSamples, int channels, int frequency, std::optional<bool> stream) {
@@ -29,13 +29,18 @@ void engine_audio(LuaEnv& env) {
         .Property("length", &AudioClip::Length)
         // clip:GetData(offsetSamples[, valueCount]): `valueCount` values (the whole clip by default) from
         // sample frame `offsetSamples` on, wrapping round at the end; nil for an empty clip or a negative
-        // offset.
+        // offset. A negative count or one above what a clip may hold raises an error.
         .Method("GetData",
                 [](const AudioClip& c, int offsetSamples,
                    std::optional<int64_t> valueCount) -> std::optional<std::vector<float>> {
                     const int64_t n = valueCount.value_or(static_cast<int64_t>(c.Samples()) * c.Channels());
                     if (n < 0) {
                         throw std::invalid_argument("a negative number of values");
+                    }
+                    if (n > AudioClip::kMaxSampleValues) {
+                        throw std::invalid_argument("more values than the " +
+                                                    std::to_string(AudioClip::kMaxSampleValues) +
+                                                    " one clip may hold");
                     }
                     std::vector<float> data(static_cast<std::size_t>(n));
                     if (!c.GetData(data, offsetSamples)) {
