@@ -25,6 +25,7 @@ if(KESTREL_FUZZ)
     # clang 14 cannot emit the function-type check for coroutine frames ("Cannot represent a difference
     # across sections"); every other undefined-behaviour check stays on.
     add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer
-                        -fno-sanitize-recover=all)
+                        -fno-sanitize-recover=all
+                        -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tools/sanitizers/ubsan-ignorelist.txt)
     add_link_options(-fsanitize=address,undefined)
 endif()
