@@ -127,10 +127,11 @@ int main(int argc, char** argv) {
         const char* home = std::getenv("HOME");
         persistent = std::string(home ? home : ".") + "/.local/share/kestrel";
     }
+    // Both directories become absolute and plain: paths and file:// URLs are built by appending "/" + name.
+    persistent = engine::files::AbsoluteDirectory(persistent);
     std::error_code ec;
     std::filesystem::create_directories(persistent, ec);
-    engine::Application::SetStreamingAssetsPath(
-        std::filesystem::absolute(streaming).lexically_normal().string());
+    engine::Application::SetStreamingAssetsPath(engine::files::AbsoluteDirectory(streaming));
     engine::Application::SetPersistentDataPath(persistent);
     engine::Application::SetTargetFrameRate(fps);
 

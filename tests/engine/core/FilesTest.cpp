@@ -1,6 +1,8 @@
 // Name helpers that bundle names, resource paths and file types all go through.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/Files.h"
 
 namespace engine {
@@ -18,6 +20,22 @@ TEST(Files, ExtensionsComeOffTheLastPartOnly) {
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(files::WithoutExtension(in), out) << in;
+    }
+}
+
+TEST(Files, DirectoriesBecomeAbsoluteAndPlain) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/srv/package/", "/srv/package"},
+        {"/srv/package//", "/srv/package"},
+        {"/srv/./a/../package", "/srv/package"},
+        {"/", "/"},
+        {"rel", cwd + "/rel"},
+        {"rel/", cwd + "/rel"},
+        {"./rel/x/..", cwd + "/rel"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(files::AbsoluteDirectory(in), out) << in;
     }
 }
 
