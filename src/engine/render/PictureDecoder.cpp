@@ -302,7 +302,8 @@ bool DecodeJpeg(std::string_view bytes, const PictureDecodeOptions& options, Dec
         out.channels = decoded;
         return true;
     }
-    // CMYK files (as Adobe writes them, inverted) are decoded whole, then turned into RGB.
+    // CMYK files (stored inverted, 255 for no ink, as their APP14 marker says) are decoded whole, then
+    // turned into RGB.
     std::vector<uint8_t> ink;
     AllocateRows(w, h, 4, false, ink, rows);
     if (!JpegReadRows(c, rows.data())) {

@@ -25,8 +25,8 @@ struct PngSample {
 };
 std::string WritePng(const PngSample& sample);
 
-// `samples`: rows from the top, `components` bytes per pixel (1 grey, 3 RGB, 4 inverted CMYK as Adobe
-// writes it).
+// `samples`: rows from the top, `components` bytes per pixel (1 grey, 3 RGB, 4 CMYK stored inverted,
+// 255 for no ink).
 std::string WriteJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
                       bool progressive);
 
