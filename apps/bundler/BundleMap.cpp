@@ -4,6 +4,10 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
 namespace bundler {
 namespace {
 
@@ -20,46 +24,61 @@ std::vector<std::string> Parts(const std::string& s) {
     }
 }
 
-bool MatchPart(const char* p, const char* s) {
-    for (; *p != '\0'; ++p) {
-        if (*p == '*') {
-            for (const char* t = s;; ++t) {
-                if (MatchPart(p + 1, t)) {
-                    return true;
-                }
-                if (*t == '\0') {
-                    return false;
-                }
-            }
-        }
-        if (*s == '\0' || (*p != '?' && *p != *s)) {
+// One part against a pattern part of "*" and "?". Greedy with a single resume point: on a mismatch the
+// last "*" takes one more character and matching resumes after it. Earlier stars never need to take
+// more, since the last star can absorb anything they would, so the time is bounded by the product of the
+// lengths, never exponential ("*a*a*a*a*b" on a long run of "a").
+bool MatchPart(const std::string& p, const std::string& s) {
+    std::size_t i = 0, j = 0;
+    std::size_t star = std::string::npos, resume = 0;
+    while (j < s.size()) {
+        if (i < p.size() && (p[i] == '?' || p[i] == s[j])) {
+            ++i;
+            ++j;
+        } else if (i < p.size() && p[i] == '*') {
+            star = i++;
+            resume = j;
+        } else if (star != std::string::npos) {
+            i = star + 1;
+            j = ++resume;
+        } else {
             return false;
         }
-        ++s;
     }
-    return *s == '\0';
+    while (i < p.size() && p[i] == '*') {
+        ++i;
+    }
+    return i == p.size();
 }
 
-bool MatchParts(const std::vector<std::string>& p, std::size_t i, const std::vector<std::string>& s,
-                std::size_t j) {
-    if (i == p.size()) {
-        return j == s.size();
-    }
-    if (p[i] == "**") {
-        for (std::size_t k = j; k <= s.size(); ++k) {
-            if (MatchParts(p, i + 1, s, k)) {
-                return true;
-            }
+// The same scheme one level up: "**" is the star over whole parts.
+bool MatchParts(const std::vector<std::string>& p, const std::vector<std::string>& s) {
+    std::size_t i = 0, j = 0;
+    std::size_t star = std::string::npos, resume = 0;
+    while (j < s.size()) {
+        if (i < p.size() && p[i] != "**" && MatchPart(p[i], s[j])) {
+            ++i;
+            ++j;
+        } else if (i < p.size() && p[i] == "**") {
+            star = i++;
+            resume = j;
+        } else if (star != std::string::npos) {
+            i = star + 1;
+            j = ++resume;
+        } else {
+            return false;
         }
-        return false;
     }
-    return j < s.size() && MatchPart(p[i].c_str(), s[j].c_str()) && MatchParts(p, i + 1, s, j + 1);
+    while (i < p.size() && p[i] == "**") {
+        ++i;
+    }
+    return i == p.size();
 }
 
 }  // namespace
 
 bool GlobMatch(const std::string& pattern, const std::string& path) {
-    return MatchParts(Parts(pattern), 0, Parts(path), 0);
+    return MatchParts(Parts(pattern), Parts(path));
 }
 
 BundleMap BundleMap::Parse(const std::string& json, const std::string& what) {
@@ -73,6 +92,17 @@ BundleMap BundleMap::Parse(const std::string& json, const std::string& what) {
     if (!doc.IsObject()) {
         fail("the map must be a JSON object");
     }
+    // A misspelt key would otherwise leave its setting out without a word.
+    auto onlyKeys = [&](const rapidjson::Value& object, std::initializer_list<std::string_view> known,
+                        const std::string& where) {
+        for (const auto& m : object.GetObject()) {
+            std::string_view name(m.name.GetString(), m.name.GetStringLength());
+            if (std::find(known.begin(), known.end(), name) == known.end()) {
+                fail(where + " has an unknown key \"" + std::string(name) + "\"");
+            }
+        }
+    };
+    onlyKeys(doc, {"bundles", "scripts"}, "the map");
     BundleMap map;
     auto str = [&](const rapidjson::Value& v, const char* field) {
         if (!v.IsString()) {
@@ -88,6 +118,8 @@ BundleMap BundleMap::Parse(const std::string& json, const std::string& what) {
             if (!b.IsObject()) {
                 fail("each bundle must be an object");
             }
+            onlyKeys(b, {"name", "assets", "each", "local"},
+                     "bundle " + std::to_string(map.rules.size() + 1));
             BundleRule rule;
             if (auto n = b.FindMember("name"); n != b.MemberEnd()) {
                 rule.name = str(n->value, "name");
@@ -123,6 +155,7 @@ BundleMap BundleMap::Parse(const std::string& json, const std::string& what) {
         if (!s.IsObject()) {
             fail("scripts must be an object");
         }
+        onlyKeys(s, {"lua", "config", "local"}, "scripts");
         if (auto l = s.FindMember("lua"); l != s.MemberEnd()) {
             map.luaDir = str(l->value, "scripts.lua");
         }

@@ -7,7 +7,6 @@
 #include <climits>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "bundles/ABDLManager.h"
@@ -59,7 +58,16 @@ std::vector<std::string> ListFiles(const std::string& root) {
 }
 
 std::string ReadSource(const std::string& root, const std::string& rel) {
-    auto bytes = engine::files::ReadAll(engine::files::Join(root, rel));
+    const std::string path = engine::files::Join(root, rel);
+    // Every file ends up in a bundle whose size the version file states as a 32-bit number; a source
+    // larger than that is refused before it is read into memory.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > static_cast<std::uintmax_t>(INT32_MAX)) {
+        throw BundlerError(rel + " is larger than the version file can state (" + std::to_string(size) +
+                           " bytes)");
+    }
+    auto bytes = engine::files::ReadAll(path);
     if (!bytes) {
         throw BundlerError("cannot read " + rel);
     }
@@ -420,21 +428,10 @@ private:
             }
             // Written beside and renamed, so that no reader of the folder meets half a file; not flushed
             // to the disk one by one (a build that dies is simply run again).
-            std::string temp = path + ".tmp";
-            {
-                std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                out.close();
-                if (!out) {
-                    std::filesystem::remove(temp);
-                    throw BundlerError("cannot write " + temp);
-                }
-            }
-            std::error_code ec;
-            std::filesystem::rename(temp, path, ec);
-            if (ec) {
-                std::filesystem::remove(temp);
-                throw BundlerError("cannot write " + path + ": " + ec.message());
+            try {
+                engine::files::WriteAtomic(path, bytes, /*flush=*/false);
+            } catch (const std::runtime_error& e) {
+                throw BundlerError(e.what());
             }
         };
         if (!_o.storeDir.empty()) {

@@ -1,31 +1,51 @@
 // kestrel-bundle: builds a release's bundles, manifest bundle, script bundles and version file from a
 // source tree and a bundle map, into a resource store folder and the package's streaming-assets folder.
-// A progress line shows each file as it is built.
-#include <CLI/CLI.hpp>
-
+// A progress line shows each file as it is built. --report writes what was built as JSON; --diff prints
+// what the new version adds, changes and drops against an older version file.
 #include <unistd.h>
+
 #include <cstdio>
 
+#include "BuildReport.h"
 #include "Bundler.h"
+#include "CommandLine.h"
+#include "engine/core/Files.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"kestrel-bundle: build bundles, manifest, script bundles and version file"};
+    cli::Prepare(app, "kestrel-bundle");
     bundler::Options o;
     std::string package = "all";
+    std::string reportFile;
+    std::string diffFile;
     bool quiet = false;
     app.add_option("--source", o.sourceDir, "the source tree")->required();
     app.add_option("--map", o.mapFile, "the bundle map (JSON)")->required();
     app.add_option("--store", o.storeDir, "output: the resource store folder (files as Name_MD5)");
     app.add_option("--streaming", o.streamingDir, "output: the package's streaming-assets folder");
-    app.add_option("--version", o.version, "the resource version")->required();
+    app.add_option("--resource-version", o.version, "the resource version the version file states")
+        ->required()
+        ->check(cli::NotNegative());
     app.add_option("--majia", o.keyMaJia, "the repackaging key of a repackaged release");
     app.add_option("--majia-base", o.maJiaBase,
                    "the package version file of the repackaged release this build updates");
     app.add_option("--package", package,
                    "what goes into the package: all, or local (needed before the start)")
         ->check(CLI::IsMember({"all", "local"}));
+    app.add_option("--report", reportFile,
+                   "write each built bundle (stored name, size, digest, dependencies) "
+                   "to this JSON file");
+    app.add_option("--diff", diffFile,
+                   "print what this version adds, changes and drops against this older version file")
+        ->check(CLI::ExistingFile);
     app.add_flag("--quiet", quiet, "no progress line");
-    CLI11_PARSE(app, argc, argv);
+    if (auto status = cli::Parse(app, argc, argv)) {
+        return *status;
+    }
+    if (o.storeDir.empty() && o.streamingDir.empty()) {
+        return cli::UsageError("kestrel-bundle",
+                               "give an output folder: --store DIR, --streaming DIR or both");
+    }
     o.package = package == "local" ? bundler::PackageMode::Local : bundler::PackageMode::All;
 
     bool tty = isatty(fileno(stderr)) != 0;
@@ -39,9 +59,32 @@ int main(int argc, char** argv) {
         };
     }
     try {
+        // The older version file is read first, so that a bad one fails before anything is written.
+        HotFixVersion old;
+        if (!diffFile.empty()) {
+            auto text = engine::files::ReadAll(diffFile);
+            if (!text) {
+                throw bundler::BundlerError("cannot read " + diffFile);
+            }
+            try {
+                old = HotFixVersion::Read(*text);
+            } catch (const HotFixFormatError& e) {
+                throw bundler::BundlerError(diffFile + ": " + e.what());
+            }
+        }
         bundler::Result r = bundler::Build(o);
         if (!quiet && tty) {
             std::fprintf(stderr, "\n");
+        }
+        if (!reportFile.empty()) {
+            try {
+                engine::files::WriteAtomic(reportFile, bundler::ReportJson(r), /*flush=*/false);
+            } catch (const std::runtime_error& e) {
+                throw bundler::BundlerError(e.what());
+            }
+        }
+        if (!diffFile.empty()) {
+            std::fputs(bundler::DiffText(bundler::DiffVersions(r, old)).c_str(), stdout);
         }
         std::size_t bytes = 0;
         for (const auto& f : r.files) {
@@ -55,6 +98,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "\n");
         }
         std::fprintf(stderr, "kestrel-bundle: %s\n", e.what());
-        return 1;
+        return cli::kRunFailure;
     }
 }

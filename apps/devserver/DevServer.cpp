@@ -16,6 +16,10 @@
 
 #include <kestrel/ReleaseSettings.h>
 
+#include "GuardedServer.h"
+#include "RequestGuard.h"
+#include "SelfSignedCertificate.h"
+
 namespace devserver {
 namespace {
 
@@ -151,6 +155,34 @@ std::string OrRelease(const std::string& given, std::string_view release) {
     return given.empty() ? std::string(release) : given;
 }
 
+// The TLS context of the HTTPS listener: the certificate and key files, or a certificate made now for the
+// loopback address whose authority is written out for the clients to trust.
+std::shared_ptr<SSL_CTX> MakeTlsContext(const Options& o) {
+    std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (ctx == nullptr) {
+        throw std::runtime_error("kestrel-devserver: cannot make a TLS context");
+    }
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    SSL_CTX_set_mode(ctx.get(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (!o.certFile.empty()) {
+        if (SSL_CTX_use_certificate_chain_file(ctx.get(), o.certFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(ctx.get(), o.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(ctx.get()) != 1) {
+            throw std::runtime_error("kestrel-devserver: cannot use the certificate " + o.certFile +
+                                     " with the key " + o.keyFile);
+        }
+        return ctx;
+    }
+    SelfSignedCertificate certificate = SelfSignedCertificate::Create();
+    certificate.Use(ctx.get());
+    std::ofstream out(o.selfSignedAuthorityFile, std::ios::binary | std::ios::trunc);
+    if (!(out << certificate.AuthorityPem()) || !out.flush()) {
+        throw std::runtime_error("kestrel-devserver: cannot write the authority's certificate to " +
+                                 o.selfSignedAuthorityFile);
+    }
+    return ctx;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, int>> ParseTags(const std::string& text) {
@@ -186,8 +218,10 @@ struct DevServer::Impl {
     Options options;
     std::string putKey, getKey, appId, userId, secretId, secretKey;
 
-    std::unique_ptr<httplib::Server> http;
-    std::unique_ptr<httplib::SSLServer> https;
+    std::unique_ptr<GuardedServer> http;
+    std::unique_ptr<GuardedServer> https;
+    std::unique_ptr<RequestGuard> guard;
+    std::mutex logMutex;
     std::thread httpThread, httpsThread;
     std::atomic<bool> httpFinished{false}, httpsFinished{false};
     int httpPort = -1, httpsPort = -1;
@@ -196,6 +230,7 @@ struct DevServer::Impl {
     std::string serverConfigJson;  // the answer, already in the server's format (before URL substitution)
     ModerationAnswer porn, terrorism;
     std::map<std::string, std::string> store;
+    std::size_t storedBytes = 0;
     std::map<std::string, int> counts;
 
     std::string BaseUrl(bool secure) const {
@@ -267,7 +302,9 @@ struct DevServer::Impl {
 
     void Count(const std::string& path) {
         std::lock_guard lock(mutex);
-        ++counts[path];
+        if (counts.size() < options.maxCountedPaths || counts.count(path) != 0) {
+            ++counts[path];
+        }
     }
 
     void Routes(httplib::Server& s) {
@@ -277,10 +314,24 @@ struct DevServer::Impl {
         if (!options.keepConnections) {
             s.set_keep_alive_max_count(1);
         }
-        s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);
+            if (guard->Refuse(req, res)) {
+                return httplib::Server::HandlerResponse::Handled;
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
+        if (options.requestLog) {
+            s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                     GuardedServer::RequestStart())
+                                           .count();
+                const std::string line =
+                    RequestLogLine(req.method, req.path, res.status, res.body.size(), seconds);
+                std::lock_guard lock(logMutex);
+                options.requestLog(line);
+            });
+        }
         if (!options.rootDir.empty()) {
             s.set_mount_point("/", options.rootDir);
         }
@@ -342,6 +393,14 @@ struct DevServer::Impl {
                 return;
             }
             std::lock_guard lock(mutex);
+            auto old = store.find(uuid);
+            const std::size_t kept = storedBytes - (old == store.end() ? 0 : old->second.size());
+            if ((old == store.end() && store.size() >= options.maxStoredEntries) ||
+                kept + bytes->size() > options.maxStoredBytes) {
+                res.set_content("5,store full", "text/plain");
+                return;
+            }
+            storedBytes = kept + bytes->size();
             store[uuid] = std::move(*bytes);
             res.set_content("0,ok", "text/plain");
             return;
@@ -472,34 +531,37 @@ void DevServer::Start() {
                                                               : std::string("{}");
     impl->serverConfigJson = Impl::ToServerFormat(config);
 
-    auto bind = [](httplib::Server& s, int wanted) {
-        if (wanted == 0) {
-            return s.bind_to_any_port(kLoopback);
+    impl->guard = std::make_unique<RequestGuard>(_options.rootDir, _options.maxRanges);
+
+    GuardedServer::Limits limits;
+    limits.readTimeoutMs = _options.readTimeoutMs;
+    limits.requestTimeoutMs = _options.requestTimeoutMs;
+    limits.maxConnections = _options.maxConnections;
+    // The request line and header fields come on top of the body.
+    limits.maxRequestBytes = _options.maxBodyBytes + (std::size_t{64} << 10);
+    auto bind = [](GuardedServer& s, int wanted, const char* scheme) {
+        const int port = s.Bind(kLoopback, wanted);
+        if (port < 0) {
+            throw std::runtime_error(std::string("kestrel-devserver: cannot listen on ") + scheme + " port " +
+                                     std::to_string(wanted) + " of " + kLoopback + ": " +
+                                     (wanted == 0 ? "no free port" : "it is in use (or not allowed)"));
         }
-        return s.bind_to_port(kLoopback, wanted) ? wanted : -1;
+        return port;
     };
     if (_options.httpPort >= 0) {
-        impl->http = std::make_unique<httplib::Server>();
+        impl->http = std::make_unique<GuardedServer>(limits, nullptr);
         impl->Routes(*impl->http);
-        impl->httpPort = bind(*impl->http, _options.httpPort);
-        if (impl->httpPort < 0) {
-            throw std::runtime_error("kestrel-devserver: cannot listen on HTTP port " +
-                                     std::to_string(_options.httpPort));
-        }
+        impl->httpPort = bind(*impl->http, _options.httpPort, "HTTP");
     }
-    if (_options.httpsPort >= 0 && !_options.certFile.empty()) {
-        impl->https =
-            std::make_unique<httplib::SSLServer>(_options.certFile.c_str(), _options.keyFile.c_str());
-        if (!impl->https->is_valid()) {
-            throw std::runtime_error("kestrel-devserver: cannot use the certificate " + _options.certFile +
-                                     " with the key " + _options.keyFile);
-        }
+    const bool certificate = !_options.certFile.empty() || !_options.selfSignedAuthorityFile.empty();
+    if (_options.httpsPort > 0 && !certificate) {
+        throw std::runtime_error("kestrel-devserver: HTTPS on port " + std::to_string(_options.httpsPort) +
+                                 " needs a certificate (--cert and --key, or --self-signed)");
+    }
+    if (_options.httpsPort >= 0 && certificate) {
+        impl->https = std::make_unique<GuardedServer>(limits, MakeTlsContext(_options));
         impl->Routes(*impl->https);
-        impl->httpsPort = bind(*impl->https, _options.httpsPort);
-        if (impl->httpsPort < 0) {
-            throw std::runtime_error("kestrel-devserver: cannot listen on HTTPS port " +
-                                     std::to_string(_options.httpsPort));
-        }
+        impl->httpsPort = bind(*impl->https, _options.httpsPort, "HTTPS");
     }
     // The sockets listen from here on; the threads accept.
     Impl* p = impl.get();

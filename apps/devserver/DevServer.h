@@ -14,7 +14,9 @@
 //    request building).
 //
 // It listens on loopback only, on ports chosen at start unless given, over HTTP and, with a certificate
-// and key, HTTPS. Each listener runs on its own thread; every method is thread-safe.
+// and key (or one it makes for itself), HTTPS. Each listener runs on its own thread and serves each
+// connection on a thread of its own, with bounded requests (GuardedServer.h) and checks before routing
+// (RequestGuard.h); every method is thread-safe.
 #pragma once
 
 #include <map>
@@ -25,6 +27,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "RequestLog.h"
 
 namespace devserver {
 
@@ -64,11 +68,29 @@ struct Options {
     ModerationAnswer porn;
     ModerationAnswer terrorism;
 
-    // Whether a connection stays open for further requests. Stopping waits for connections kept open,
-    // so tests, which stop servers often, answer each connection once and close it.
+    // Whether a connection stays open for further requests (tests answer each connection once, so that
+    // every request they count arrives on a connection of its own).
     bool keepConnections = true;
-    // The largest request body accepted.
+    // The largest request body accepted, chunked or not.
     std::size_t maxBodyBytes = std::size_t{32} << 20;
+
+    // HTTPS with a certificate made at start for the loopback address, when no certificate file is
+    // given: the authority's certificate is written to this file (SelfSignedCertificate.h).
+    std::string selfSignedAuthorityFile;
+    // Receives one line per answered request (RequestLog.h); no log when empty.
+    RequestLogSink requestLog;
+    // Bounds against clients (GuardedServer.h, RequestGuard.h): the silence a request may keep, the time
+    // a whole request may take (milliseconds), the connections served at once, the ranges of a request.
+    int readTimeoutMs = 5000;
+    int requestTimeoutMs = 10000;
+    std::size_t maxConnections = 128;
+    std::size_t maxRanges = 8;
+    // Requests are counted for at most this many distinct paths; further paths are not counted.
+    std::size_t maxCountedPaths = 4096;
+    // The web API's store holds at most this many entries and bytes; a put beyond them is answered
+    // "5,store full".
+    std::size_t maxStoredEntries = 1024;
+    std::size_t maxStoredBytes = std::size_t{64} << 20;
 };
 
 class DevServer {
@@ -79,7 +101,8 @@ public:
     DevServer& operator=(const DevServer&) = delete;
 
     // Binds the listeners and starts their threads; throws std::runtime_error when a listener cannot
-    // start (a port in use, an unreadable certificate, an unreadable or malformed server configuration).
+    // start (a port in use, an unreadable certificate, an HTTPS port asked for without a certificate, an
+    // unreadable or malformed server configuration).
     void Start();
     // Stops the listeners and joins their threads (the destructor does it too).
     void Stop();
@@ -95,7 +118,7 @@ public:
     // While running.
     void SetServerConfigText(std::string json);
     void SetModerationAnswer(bool terrorism, ModerationAnswer answer);
-    // Requests received for a path (without the query).
+    // Requests received for a path (without the query); 0 for a path beyond the counted ones.
     int RequestCount(const std::string& path) const;
     // The bytes stored under a uuid by the web API.
     std::optional<std::string> Stored(const std::string& uuid) const;

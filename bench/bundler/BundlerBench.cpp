@@ -1,5 +1,5 @@
 // The bundle tool: building a resource store of 10,000 files (one bundle per source file, plus the
-// manifest and the version file) from scratch.
+// manifest and the version file) from scratch, and the path patterns of the bundle map.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -41,6 +41,23 @@ void BM_Build10000FileStore(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_Build10000FileStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A pattern of N stars ("*a*a...*a*b") against a near miss of 3N letters "a": the time grows with the
+// product of the lengths, where trying every split of every star grew exponentially.
+void BM_GlobManyStarsNearMiss(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::string pattern;
+    for (std::size_t i = 0; i < n; ++i) {
+        pattern += "*a";
+    }
+    pattern += "*b";
+    const std::string path(3 * n, 'a');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bundler::GlobMatch(pattern, path));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GlobManyStarsNearMiss)->RangeMultiplier(2)->Range(8, 128)->Complexity();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/Debug.h"
+#include "engine/java/JavaSide.h"
 
 SDKForAndroid::SDKForAndroid() {
     try {
@@ -16,7 +17,14 @@ SDKForAndroid::SDKForAndroid() {
     } catch (const std::exception& e) {
         _androidJO = {};
         _notificationJC = {};
-        engine::Debug::LogError(std::string("Kestrel.SDKForAndroid:") + e.what());
+        // Without any Java side (the desktop) the fallback is the expected way of things, worth a line for
+        // whoever looks, not an error on every run; a Java side that lacks the classes is an error.
+        if (engine::JavaSide::Current() == nullptr) {
+            engine::Debug::Log(std::string("Kestrel.SDKForAndroid: the desktop fallback serves (") +
+                               e.what() + ")");
+        } else {
+            engine::Debug::LogError(std::string("Kestrel.SDKForAndroid:") + e.what());
+        }
     }
 }
 

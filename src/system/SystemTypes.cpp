@@ -1,12 +1,19 @@
 // The system's start-up registrations.
 #include "system/SystemTypes.h"
 
+#include "bundles/BundleRoutines.h"
+#include "bundles/BundleTypes.h"
 #include "launch/host/HostComponentTypes.h"
+#include "launch/host/TotalManager.h"
 #include "sdk/SdkComponentTypes.h"
 #include "ui/UIComponentTypes.h"
 
 void RegisterSystemTypes() {
     RegisterSdkComponentTypes();
     RegisterUIComponentTypes();
+    RegisterBundleTypes();
     RegisterHostComponentTypes();
+    // The bundle loads and the opening of the script bundles resume on the script host's component.
+    BundleRoutines::SetHost(
+        [] { return std::static_pointer_cast<engine::Behaviour>(TotalManager::GetInstance()); });
 }

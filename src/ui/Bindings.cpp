@@ -1,7 +1,8 @@
 // What scripts see of the user-interface subsystem: the client's button `Brindle.UI.BrindleButton` with
 // its event class, the tools `Brindle.UI.BrindleTools`, the null test `GameUtils.IsNull` (this
-// subsystem's part of the shared static class `GameUtils`) and the frame-rate overlay `FPS`. Member names
-// are the classes' own. docs/script-api/ui.md lists every member.
+// subsystem's part of the shared static class `GameUtils`) and the frame-rate overlay `FPS`; the pointer
+// components (BindingsPointer.cpp) and the audio clip functions of `GameUtils` (BindingsAudio.cpp). Member
+// names are the classes' own. docs/script-api/ui.md lists every member.
 #include <memory>
 #include <string>
 
@@ -15,6 +16,10 @@
 #include "ui/FPS.h"
 
 namespace engine::script::bindings {
+
+void RegisterPointerComponents(LuaEnv& env);
+void RegisterAudioClipFunctions(LuaEnv& env);
+
 namespace {
 
 using Brindle::UI::BrindleButton;
@@ -76,6 +81,8 @@ void RegisterTools(LuaEnv& env) {
 void ui(LuaEnv& env) {
     RegisterButton(env);
     RegisterTools(env);
+    RegisterPointerComponents(env);
+    RegisterAudioClipFunctions(env);
 }
 
 }  // namespace engine::script::bindings

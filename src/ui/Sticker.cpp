@@ -41,9 +41,12 @@ void Sticker::Update() {
     int count = static_cast<int>(sprites.size());
     if (IsConstFrameTime()) {
         if (currentTime > constFrameTime) {
-            int n = static_cast<int>(std::floor(currentTime / constFrameTime));
-            currentTime -= static_cast<float>(n) * constFrameTime;
-            currentFrame = (currentFrame + n) % count;
+            // In double precision and reduced by the frame count: a tiny frame time (chat mark-up sets
+            // it) makes the number of whole frames passed too large for an int.
+            const double n = std::floor(static_cast<double>(currentTime) / constFrameTime);
+            currentTime = static_cast<float>(std::max(0.0, currentTime - n * constFrameTime));
+            currentFrame =
+                static_cast<int>((currentFrame + static_cast<long long>(std::fmod(n, count))) % count);
             Show();
         }
         return;

@@ -5,18 +5,24 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Renderer.h"
 #include "engine/uikit/Canvas.h"
+#include "engine/uikit/EventTrigger.h"
 #include "engine/uikit/RectTransform.h"
+#include "engine/uikit/ScrollRect.h"
 #include "sdk/SDKManager.h"
 #include "ui/BrindleButton.h"
 #include "ui/BrindleDropDown.h"
 #include "ui/BrindleEmptyImage.h"
 #include "ui/FPS.h"
 #include "ui/GradientMask.h"
+#include "ui/LinkImageText.h"
+#include "ui/NestedScrollRect.h"
 #include "ui/OrderInLayer.h"
 #include "ui/PulseScale.h"
+#include "ui/SpinWithMouse.h"
 #include "ui/TextAnimation.h"
 #include "ui/UIButtonScale.h"
 #include "ui/UIEffectOrderInLayer.h"
+#include "ui/UIEventListener.h"
 
 void RegisterUIComponentTypes() {
     using engine::TypeBuilder;
@@ -53,6 +59,17 @@ void RegisterUIComponentTypes() {
         .Field("diverge", &UIButtonScale::diverge)
         .Field("divergeDuration", &UIButtonScale::divergeDuration);
     TypeBuilder<PulseScale, engine::Behaviour>("PulseScale");
+    TypeBuilder<UIEventListener, engine::EventTrigger>("UIEventListener")
+        .Field("IsPassEvent", &UIEventListener::IsPassEvent)
+        .Field("IsPassDragEvent", &UIEventListener::IsPassDragEvent);
+    TypeBuilder<LinkImageText, engine::Text>("LinkImageText");
+    TypeBuilder<SpinWithMouse, engine::Behaviour>("SpinWithMouse")
+        .Field("Speed", &SpinWithMouse::Speed)
+        .Field("Active", &SpinWithMouse::Active)
+        .Field("_target", &SpinWithMouse::_target);
+    TypeBuilder<NestedScrollRect, engine::Behaviour>("NestedScrollRect")
+        .Field("anotherScrollRect", &NestedScrollRect::anotherScrollRect)
+        .Field("thisIsUpAndDown", &NestedScrollRect::thisIsUpAndDown);
 
     SDKManager::SetScreenLog([](const std::string& line) { FPS::Log(line); });
 }

@@ -66,4 +66,24 @@ TEST(GameUtils, CipherEdgeCases) {
     EXPECT_EQ(GameUtils::ABDecryption(Range(10), true).size(), 10u) << "an ordinary release skips nothing";
 }
 
+TEST(GameUtils, LongInputsDecipherByteForByteAsTheRuleSays) {
+    engine::testing::World world;
+    std::string_view key = release::BundleCipherKey.Reveal();
+    AssetDataPath::KeyMaJia = "abc";
+    // Around the block length of the fast path (33 x 64 bytes), with and without the prefix.
+    for (std::size_t size : {2111u, 2112u, 2113u, 2115u, 6343u, 70000u}) {
+        for (bool isMaJia : {false, true}) {
+            const GameUtils::Bytes file = Range(size, 7);
+            const std::size_t skip = isMaJia ? 3 : 0;
+            GameUtils::Bytes expected(size - skip);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                expected[i] =
+                    static_cast<std::uint8_t>(file[skip + i] ^ static_cast<std::uint8_t>(key[i % 33]));
+            }
+            EXPECT_EQ(GameUtils::ABDecryption(file, isMaJia), expected)
+                << size << " bytes, prefix " << isMaJia;
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -219,7 +220,7 @@ TEST(DevServer, ProgramPrintsAndWritesItsPortsAndServesBothSchemes) {
     auto world = std::make_unique<engine::testing::World>();
     kestrel::testing::TestPki pki = kestrel::testing::TestPki::Create(world->Root(), "program");
     const std::string config = world->Root() + "/config.json", ports = world->Root() + "/ports.txt";
-    std::ofstream(config) << R"({"ResVersion":"5","Resource":"{https}/"})";
+    std::ofstream(config) << R"({"ResVersion":"5","ClientVersion":"1","Resource":"{https}/"})";
     std::filesystem::create_directories(world->Root() + "/root");
     std::ofstream(world->Root() + "/root/UpdateNotice") << "notice";
     Program program({"--server-config", config, "--root", world->Root() + "/root", "--cert",
@@ -237,18 +238,35 @@ TEST(DevServer, ProgramPrintsAndWritesItsPortsAndServesBothSchemes) {
     engine::WebRequest::AddTrustedAuthorityFile(pki.caCertFile);
     const std::string httpsBase = "https://127.0.0.1:" + std::to_string(https);
     auto login = Get(*world, httpsBase + "/login/getLoginParams?plat_id=1&ditch_id=1");
-    EXPECT_EQ(login->Text(),
-              R"({"ResVersion":"5","Resource":"https:\/\/127.0.0.1:)" + std::to_string(https) + R"(\/"})");
+    EXPECT_EQ(login->Text(), R"({"ResVersion":"5","ClientVersion":"1","Resource":"https:\/\/127.0.0.1:)" +
+                                 std::to_string(https) + R"(\/"})");
     EXPECT_EQ(Get(*world, "http://127.0.0.1:" + std::to_string(http) + "/UpdateNotice")->Text(), "notice");
+    // Each request is logged on its own line (a line follows its answer, so two may come in either order).
+    std::vector<std::string> logged = {program.ReadLine(), program.ReadLine()};
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged[0].rfind("GET /UpdateNotice 200 6 B ", 0), 0u) << logged[0];
+    EXPECT_EQ(logged[1].rfind("GET /login/getLoginParams 200 ", 0), 0u) << logged[1];
     // The client goes first (its kept connections close), then the program stops on its signal.
     world.reset();
     EXPECT_EQ(program.Stop(SIGTERM), 0);
+    EXPECT_EQ(program.ReadLine(), "") << "nothing more";
+
+    // With --quiet the requests are not logged.
+    world = std::make_unique<engine::testing::World>();
+    Program quiet({"--quiet", "--https-port", "-1", "--seconds", "60"});
+    ASSERT_EQ(std::sscanf(quiet.ReadLine().c_str(), "kestrel-devserver: http=%d", &http), 1);
+    EXPECT_EQ(Get(*world, "http://127.0.0.1:" + std::to_string(http) + "/devserver/echo")->ResponseCode(),
+              200);
+    world.reset();
+    EXPECT_EQ(quiet.Stop(SIGTERM), 0);
+    EXPECT_EQ(quiet.ReadLine(), "");
 }
 
 TEST(DevServer, ProgramRefusesBadCommandLines) {
     engine::testing::World world;
     kestrel::testing::TestPki pki = kestrel::testing::TestPki::Create(world.Root(), "refused");
     std::ofstream(world.Root() + "/bad.json") << "[1, 2]";
+    std::ofstream(world.Root() + "/partial.json") << R"({"ResVersion":"5","ClientVersion":"four"})";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -257,9 +275,18 @@ TEST(DevServer, ProgramRefusesBadCommandLines) {
     const std::vector<Case> cases = {
         {{"--cert", pki.serverCertFile}, 2, "--cert and --key go together"},
         {{"--server-config", world.Root() + "/bad.json"}, 1, "not a JSON object"},
+        {{"--server-config", world.Root() + "/bad.json", "--bogus"}, 2, "--bogus"},
         {{"--porn-tags", "porn=lots"}, 1, "confidence from 0 to 100"},
         {{"--cert", pki.serverCertFile, "--key", pki.caCertFile}, 1, "cannot use the certificate"},
-        {{"--root", world.Root() + "/none"}, 105, "Directory does not exist"},
+        {{"--root", world.Root() + "/none"}, 2, "Directory does not exist"},
+        {{"--https-port", "0"}, 2, "--https-port needs a certificate"},
+        {{"--self-signed", world.Root() + "/ca.pem", "--cert", pki.serverCertFile, "--key",
+          pki.serverKeyFile},
+         2,
+         "excludes"},
+        {{"--server-config", world.Root() + "/partial.json"}, 1, "needs \"ClientVersion\""},
+        {{"--seconds", "-1"}, 2, "must not be negative"},
+        {{"--version"}, 0, "kestrel-devserver "},
     };
     for (const auto& c : cases) {
         Program program(c.args);

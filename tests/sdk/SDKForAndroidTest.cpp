@@ -276,7 +276,10 @@ TEST(SDKForAndroid, WithoutTheJavaSideEverythingFallsBack) {
         auto sdk = std::make_shared<SDKForAndroid>();
 
         EXPECT_FALSE(sdk->HasJavaSide());
-        EXPECT_TRUE(world.Log().Contains(engine::LogType::Error, "Kestrel.SDKForAndroid:"));
+        // On the desktop, where there is no Java side at all, that is a plain information line.
+        const bool desktopSide = java == nullptr;
+        EXPECT_EQ(world.Log().Contains(engine::LogType::Error, "Kestrel.SDKForAndroid:"), !desktopSide);
+        EXPECT_EQ(world.Log().Contains(engine::LogType::Info, "Kestrel.SDKForAndroid:"), desktopSide);
         EXPECT_EQ(RunEverything(*sdk), desktop);
         if (java) {
             EXPECT_TRUE(java->Calls().empty()) << Describe(java->Calls().front());

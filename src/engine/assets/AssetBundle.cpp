@@ -10,6 +10,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Files.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -37,25 +38,6 @@ Registry& Reg() {
 }
 
 StaticReset g_reset{[] { Reg() = Registry{}; }};
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -101,6 +83,11 @@ AssetBundle::AssetBundle(Token, std::unique_ptr<ByteSource> source, BundleHeader
     : Object(header.name), _source(std::move(source)), _header(std::move(header)) {
     _loaded.resize(_header.entries.size());
     _building.assign(_header.entries.size(), false);
+    for (std::size_t i = 0; i < _header.entries.size(); ++i) {
+        const std::string& name = _header.entries[i].name;
+        _byName[files::AsciiLower(name)].push_back(static_cast<std::uint32_t>(i));
+        _byStem[files::AsciiLower(AssetStem(name))].push_back(static_cast<std::uint32_t>(i));
+    }
 }
 
 AssetBundle::~AssetBundle() {
@@ -222,14 +209,14 @@ int AssetBundle::FindIndex(std::string_view name, const TypeInfo* type) const {
         return t != nullptr && t->IsSubclassOf(*type);
     };
     // A full name wins over a short one.
-    for (std::size_t i = 0; i < _header.entries.size(); ++i) {
-        if (fits(_header.entries[i]) && EqualsIgnoreCase(_header.entries[i].name, name)) {
-            return static_cast<int>(i);
-        }
-    }
-    for (std::size_t i = 0; i < _header.entries.size(); ++i) {
-        if (fits(_header.entries[i]) && EqualsIgnoreCase(AssetStem(_header.entries[i].name), name)) {
-            return static_cast<int>(i);
+    const std::string key = files::AsciiLower(name);
+    for (const auto* index : {&_byName, &_byStem}) {
+        if (auto it = index->find(key); it != index->end()) {
+            for (std::uint32_t i : it->second) {
+                if (fits(_header.entries[i])) {
+                    return static_cast<int>(i);
+                }
+            }
         }
     }
     return -1;

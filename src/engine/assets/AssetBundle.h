@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/assets/AssetRequests.h"
@@ -102,6 +103,10 @@ private:
     std::vector<std::shared_ptr<Object>> _loaded;
     std::vector<bool> _building;
     std::vector<std::string> _scenes;
+    // The entries by lower-cased full name and by lower-cased file name without extension, each list in
+    // the bundle's order, so that finding an asset does not scan the bundle.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> _byName;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> _byStem;
     bool _unloaded = false;
 };
 

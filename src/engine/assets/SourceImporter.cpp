@@ -4,9 +4,12 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 
 #include "engine/assets/ByteIO.h"
 #include "engine/core/Files.h"
@@ -42,6 +45,18 @@ public:
         }
         if (!doc.IsObject()) {
             Fail("the file must hold a JSON object");
+        }
+    }
+
+    // Refuses a member of `obj` whose name is not among `known`, so that a misspelt key is an error
+    // rather than a setting silently left at its default.
+    void OnlyKeys(const Json& obj, std::initializer_list<std::string_view> known,
+                  const std::string& where) const {
+        for (const auto& m : obj.GetObject()) {
+            std::string_view name(m.name.GetString(), m.name.GetStringLength());
+            if (std::find(known.begin(), known.end(), name) == known.end()) {
+                Fail(where + ": unknown key \"" + std::string(name) + "\"");
+            }
         }
     }
 
@@ -423,6 +438,10 @@ public:
         _json.push_back(&obj);
         ObjectData& o = _data.objects.back();
         o.name = _r.String(obj, "name", "New Object");
+        _r.OnlyKeys(obj,
+                    {"name", "id", "active", "layer", "tag", "position", "rotation", "scale", "components",
+                     "children"},
+                    "object '" + o.name + "'");
         o.parent = parent;
         o.active = _r.Bool(obj, "active", true);
         o.layer = _r.Int(obj, "layer", 0);
@@ -451,6 +470,8 @@ public:
                 }
                 ComponentData cd;
                 cd.type = _r.String(c, "type", "");
+                _r.OnlyKeys(c, {"type", "id", "fields"},
+                            "object '" + o.name + "', component '" + cd.type + "'");
                 const TypeInfo* type = TypeRegistry::Find(cd.type);
                 if (type == nullptr || !type->create) {
                     _r.Fail("object '" + o.name + "': '" + cd.type +

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -40,11 +41,18 @@ std::optional<std::string> ReadAll(const std::string& path) {
     return data;
 }
 
-void WriteAtomic(const std::string& path, std::string_view bytes) {
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw std::runtime_error(Errno("cannot create", temp));
+void WriteAtomic(const std::string& path, std::string_view bytes, bool flush) {
+    // The temporary file is created, never opened: whatever stands at a name (a file, a symbolic link
+    // planted by someone else) is not written through; another name is tried instead.
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+            throw std::runtime_error(Errno("cannot create", temp));
+        }
     }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -62,7 +70,7 @@ void WriteAtomic(const std::string& path, std::string_view bytes) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((flush && ::fsync(fd) != 0) || ::close(fd) != 0) {
         std::string err = Errno("cannot flush", temp);
         ::unlink(temp.c_str());
         throw std::runtime_error(err);

@@ -14,8 +14,10 @@ namespace engine::files {
 std::optional<std::string> ReadAll(const std::string& path);
 // Writes `bytes` to `path` atomically: a temporary file beside it is written, flushed and renamed over
 // the old file, so a reader sees the old or the new content, never a part. Throws std::runtime_error
-// with the reason on failure (the old file is left as it was).
-void WriteAtomic(const std::string& path, std::string_view bytes);
+// with the reason on failure (the old file is left as it was). The temporary file is created afresh
+// under a name of its own, never opened where something already stands. Without `flush` the file is not
+// forced to the disk before the rename (tools whose output is simply made again after a crash).
+void WriteAtomic(const std::string& path, std::string_view bytes, bool flush = true);
 // Creates the directory and its parents; true when it exists afterwards.
 bool EnsureDirectory(const std::string& path);
 bool Exists(const std::string& path);

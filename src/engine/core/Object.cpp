@@ -11,12 +11,21 @@ namespace engine {
 namespace {
 
 std::atomic<int> g_nextInstanceId{1};
+std::atomic<std::size_t> g_liveObjects{0};
 
 }  // namespace
 
-Object::Object(std::string name) : _instanceId(g_nextInstanceId.fetch_add(1)), _name(std::move(name)) {}
+Object::Object(std::string name) : _instanceId(g_nextInstanceId.fetch_add(1)), _name(std::move(name)) {
+    g_liveObjects.fetch_add(1, std::memory_order_relaxed);
+}
 
-Object::~Object() = default;
+Object::~Object() {
+    g_liveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
+
+std::size_t Object::LiveCount() {
+    return g_liveObjects.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<Object> Object::CloneObject() const {
     throw std::logic_error("object \"" + _name + "\" cannot be instantiated");

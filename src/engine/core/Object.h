@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,10 @@ public:
 
     // A copy of this object for Instantiate. Objects that cannot be copied throw std::logic_error.
     virtual std::shared_ptr<Object> CloneObject() const;
+
+    // The engine objects alive in the process right now (constructed and not yet deleted, destroyed or
+    // not): what tests and leak checks compare before and after a piece of work.
+    static std::size_t LiveCount();
 
 protected:
     // Marks this object (and, for scene objects, everything it owns) destroyed. Called once.

@@ -331,7 +331,21 @@ LuaRef LuaEnv::GetMetatable(const LuaRef& value) const {
 }
 
 void LuaEnv::SetModuleLoader(ModuleLoader loader) {
-    _loader = std::move(loader);
+    if (!loader) {
+        SetModuleSearcher(nullptr);
+        return;
+    }
+    SetModuleSearcher([loader = std::move(loader)](std::string_view path) -> std::optional<Module> {
+        std::optional<std::string> source = loader(path);
+        if (!source) {
+            return std::nullopt;
+        }
+        return Module{std::move(*source), std::string(path)};
+    });
+}
+
+void LuaEnv::SetModuleSearcher(ModuleSearcher searcher) {
+    _loader = std::move(searcher);
     if (_searcherInstalled) {
         return;
     }
@@ -365,19 +379,19 @@ int LuaEnv::Searcher(lua_State* L) {
 }
 
 int LuaEnv::RunLoader(lua_State* L, std::string_view name) {
-    std::optional<std::string> source;
+    std::optional<Module> module;
     if (_loader) {
-        source = _loader(name);
+        module = _loader(name);
     }
-    if (!source) {
+    if (!module) {
         lua_pushliteral(L, "no module '");
         lua_pushlstring(L, name.data(), name.size());
         lua_pushliteral(L, "' in the module loader");
         lua_concat(L, 3);
         return 1;
     }
-    const std::string chunkName = "@" + std::string(name);
-    if (luaL_loadbufferx(L, source->data(), source->size(), chunkName.c_str(),
+    const std::string chunkName = "@" + module->chunkName;
+    if (luaL_loadbufferx(L, module->source.data(), module->source.size(), chunkName.c_str(),
                          _state->binaryChunks ? "bt" : "t") != LUA_OK) {
         const char* msg = lua_tostring(L, -1);
         std::string text = msg != nullptr ? msg : "?";

@@ -27,6 +27,15 @@ public:
     // A function from a module path (the name given to `require`) to the module's source, or nothing when
     // the loader does not have it.
     using ModuleLoader = std::function<std::optional<std::string>(std::string_view path)>;
+    // A module found by a searcher: its source and the chunk name it runs under (messages and tracebacks
+    // show "chunkName:line:", so a searcher names the chunk after the script's own file).
+    struct Module {
+        std::string source;
+        std::string chunkName;
+    };
+    // A function from a module path to the module, or nothing when the searcher does not have it. An
+    // exception it throws becomes the error of the `require` that asked.
+    using ModuleSearcher = std::function<std::optional<Module>(std::string_view path)>;
 
     // A new state with Lua's standard libraries and an empty binding registry.
     LuaEnv();
@@ -50,9 +59,11 @@ public:
     void SetMetatable(const LuaRef& table, const LuaRef& metatable);
     LuaRef GetMetatable(const LuaRef& value) const;
 
-    // The custom module loader, consulted by `require` before the standard searchers. Setting it again
-    // replaces it; an empty function removes it.
+    // The custom module loader, consulted by `require` before the standard searchers; its chunks are
+    // named after the module path. Setting it again replaces it; an empty function removes it.
     void SetModuleLoader(ModuleLoader loader);
+    // The same with a searcher that names each module's chunk itself. It replaces the module loader.
+    void SetModuleSearcher(ModuleSearcher searcher);
     // Registers a built-in C module: `require(name)` runs `opener` once and returns what it returns.
     void AddBuiltinModule(std::string_view name, lua_CFunction opener);
 
@@ -92,7 +103,7 @@ private:
 
     lua_State* _L = nullptr;
     std::unique_ptr<detail::EnvState> _state;
-    ModuleLoader _loader;
+    ModuleSearcher _loader;
     bool _searcherInstalled = false;
     int _gcStepKb = 0;
     std::size_t _allocations = 0;

@@ -102,6 +102,17 @@ void RegisterRecords(LuaEnv& env) {
         .Value("Right", MoveDirection::Right)
         .Value("Down", MoveDirection::Down)
         .Value("None", MoveDirection::None);
+
+    // The record of a navigation move (the arrow keys or a game pad on the selected object).
+    Class<AxisEventRecord, EventRecord>(env, "AxisEventRecord")
+        // A fresh record of the current event system.
+        .Factory([] { return AxisEventRecord(EventSystem::Current()); })
+        .Field("moveVector", &AxisEventRecord::moveVector)
+        .Property(
+            "moveDir", [](const AxisEventRecord& d) { return d.moveDir; },
+            [](AxisEventRecord& d, MoveDirection m) {
+                d.moveDir = Checked(m, MoveDirection::None, "MoveDirection");
+            });
 }
 
 void RegisterEventSystem(LuaEnv& env) {

@@ -3,9 +3,13 @@
 // byte-identical output for the same input.
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
 #include <filesystem>
 
+#include "BuildReport.h"
 #include "Bundler.h"
+#include "RunProgram.h"
 #include "bundles/ABDLManager.h"
 #include "bundles/GameUtilsBundles.h"
 #include "engine/assets/AssetBundle.h"
@@ -298,6 +302,32 @@ TEST_F(BundlerTest, FaultsOfTheInputAreReportedNamingTheFile) {
          "Textures/C.png: not a picture that decodes"},
         {"a map that is not JSON", [](BundlerTest& t) { t.Put("map.json", "{"); },
          "map.json: not valid JSON"},
+        // A misspelt key would leave its setting out: the top level would build only the manifest.
+        {"a misspelt top-level key",
+         [](BundlerTest& t) { t.Put("map.json", R"({"bundle": [{"each": "Data/**"}]})"); },
+         "map.json: the map has an unknown key \"bundle\""},
+        {"a misspelt key of a bundle",
+         [](BundlerTest& t) { t.Put("map.json", R"({"bundles": [{"each": "Data/**", "locale": true}]})"); },
+         "map.json: bundle 1 has an unknown key \"locale\""},
+        {"a misspelt key of the scripts",
+         [](BundlerTest& t) { t.Put("map.json", R"({"scripts": {"lau": "Script/Lua"}})"); },
+         "map.json: scripts has an unknown key \"lau\""},
+        {"a misspelt key of a prefab object",
+         [](BundlerTest& t) { t.Put("UI/A.prefab", R"({"name": "A", "postion": [1, 2, 3]})"); },
+         "UI/A.prefab: object 'A': unknown key \"postion\""},
+        {"a misspelt key of a child's component",
+         [](BundlerTest& t) {
+             t.Put("UI/A.prefab", R"({"name": "A", "children": [{"name": "B",
+                 "components": [{"type": "MeshRenderer", "feilds": {}}]}]})");
+         },
+         "UI/A.prefab: object 'B', component 'MeshRenderer': unknown key \"feilds\""},
+        {"a source larger than the version file can state",
+         [](BundlerTest& t) {
+             t.Put("Data/huge.txt", "");
+             // Sparse: it takes no room on the disk, and it must not be read into memory either.
+             std::filesystem::resize_file(t._src + "/Data/huge.txt", std::uintmax_t{1} << 31);
+         },
+         "Data/huge.txt is larger than the version file can state"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -309,6 +339,184 @@ TEST_F(BundlerTest, FaultsOfTheInputAreReportedNamingTheFile) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.name << ": " << e.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlobMatch, MatchesWithinPartsAndAcrossThemWithDoubleStars) {
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Textures/*.png", "Textures/C.png", true},
+        {"Textures/*.png", "Textures/sub/C.png", false},
+        {"Textures/?.png", "Textures/C.png", true},
+        {"Textures/?.png", "Textures/CD.png", false},
+        {"*a*b", "xaxxb", true},
+        {"*a*b", "xaxxbx", false},
+        {"a*", "a", true},
+        {"**", "any/depth/file", true},
+        {"Data/**", "Data/one.txt", true},
+        {"Data/**/x.txt", "Data/x.txt", true},
+        {"Data/**/x.txt", "Data/a/b/x.txt", true},
+        {"Data/**/x.txt", "Data/a/b/y.txt", false},
+        {"**/b/**/c", "a/b/x/b/c", true},
+        {"**/b/**/c", "a/b/x/c/d", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bundler::GlobMatch(c.pattern, c.path), c.matches) << c.pattern << " on " << c.path;
+    }
+}
+
+TEST(GlobMatch, PatternsOfManyStarsOnNearMissesEndQuickly) {
+    // Backtracking over every star would take about 60^20 steps on each of these.
+    std::string stars;
+    for (int i = 0; i < 20; ++i) {
+        stars += "*a";
+    }
+    EXPECT_FALSE(bundler::GlobMatch(stars + "*b", std::string(60, 'a')));
+    EXPECT_TRUE(bundler::GlobMatch(stars + "*b", std::string(60, 'a') + "b"));
+    std::string parts, path;
+    for (int i = 0; i < 20; ++i) {
+        parts += "**/a/";
+        path += "a/";
+    }
+    path += path + path;
+    EXPECT_FALSE(bundler::GlobMatch(parts + "b", path + "c"));
+    EXPECT_TRUE(bundler::GlobMatch(parts + "b", path + "b"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BundlerTest, ReportsEachBundleAndWhatANewVersionChanges) {
+    const std::string out = _world.Root() + "/out";
+    bundler::Result first = bundler::Build(Opts(out));
+    const std::string oldVersionFile = out + "/store/" + first.versionFileName + "_3";
+
+    rapidjson::Document report;
+    const std::string json = bundler::ReportJson(first);
+    report.Parse(json.c_str());
+    ASSERT_FALSE(report.HasParseError()) << json;
+    EXPECT_EQ(report["version"].GetInt(), 3);
+    ASSERT_EQ(report["bundles"].Size(), first.files.size());
+    const rapidjson::Value* prefab = nullptr;
+    for (const auto& b : report["bundles"].GetArray()) {
+        if (std::string(b["name"].GetString()) == "ui/a.prefab") {
+            prefab = &b;
+        }
+    }
+    ASSERT_NE(prefab, nullptr) << json;
+    const std::string stored = (*prefab)["storedName"].GetString();
+    EXPECT_EQ(stored, ABDLManager::GetStringByMd5("ui/a.prefab"));
+    auto bytes = ReadAll(out + "/store/" + stored + "_" + (*prefab)["md5"].GetString());
+    ASSERT_TRUE(bytes) << "the report names the stored file";
+    EXPECT_EQ((*prefab)["size"].GetUint64(), bytes->size());
+    EXPECT_EQ((*prefab)["md5"].GetString(), bundler::Md5Hex(*bytes));
+    EXPECT_TRUE((*prefab)["local"].GetBool());
+    EXPECT_EQ((*prefab)["dependencies"].Size(), 1u);
+    EXPECT_EQ(std::string((*prefab)["dependencies"][0].GetString()), "mats/b");
+    EXPECT_EQ((*prefab)["allDependencies"].Size(), 2u);
+
+    // The next version: one file changed, one added, one removed.
+    Put("Data/one.txt", "one, again");
+    Put("Data/three.txt", "3");
+    std::filesystem::remove(_src + "/Data/deep/two.txt");
+    bundler::Options o = Opts(out);
+    o.version = 4;
+    bundler::Result second = bundler::Build(o);
+    auto oldText = ReadAll(oldVersionFile);
+    ASSERT_TRUE(oldText);
+    bundler::VersionDiff diff = bundler::DiffVersions(second, HotFixVersion::Read(*oldText));
+    auto names = [](const std::vector<bundler::VersionChange>& list) {
+        std::vector<std::string> found;
+        for (const auto& c : list) {
+            found.push_back(c.logicalName.empty() ? c.storedName : c.logicalName);
+        }
+        return found;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(diff.added), V{"data/three.txt"});
+    // The manifest lists the bundles, so it changes with them.
+    EXPECT_EQ(names(diff.changed), (V{"data/one.txt", "streamingassets"}));
+    EXPECT_EQ(names(diff.dropped), V{ABDLManager::GetStringByMd5("data/deep/two.txt")});
+    int64_t download = 0;
+    for (const auto& f : second.files) {
+        if (f.logicalName == "data/three.txt" || f.logicalName == "data/one.txt" ||
+            f.logicalName == "streamingassets") {
+            download += static_cast<int64_t>(f.bytes.size());
+        }
+    }
+    EXPECT_EQ(diff.downloadBytes, download);
+    const std::string text = bundler::DiffText(diff);
+    EXPECT_NE(text.find("+ data/three.txt ("), std::string::npos) << text;
+    EXPECT_NE(text.find("- " + ABDLManager::GetStringByMd5("data/deep/two.txt")), std::string::npos) << text;
+    EXPECT_NE(text.find("version 3 to 4: 1 added, 2 changed, 1 dropped; a player downloads " +
+                        std::to_string(download) + " bytes"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(BundlerTest, APlantedLinkAtATemporaryNameIsNotWrittenThrough) {
+    const std::string out = _world.Root() + "/out";
+    const std::string victim = _world.Root() + "/victim.txt";
+    Put("../victim.txt", "untouched");
+    engine::files::EnsureDirectory(out + "/store");
+    const std::string version = out + "/store/" + ABDLManager::GetStringByMd5("Version") + "_3";
+    std::filesystem::create_symlink(victim, version + ".tmp");
+    bundler::Build(Opts(out));
+    EXPECT_EQ(ReadAll(victim), std::string("untouched"));
+    EXPECT_TRUE(HotFixVersion::Read(*ReadAll(version)).IsResFull) << "the version file itself is written";
+}
+
+TEST_F(BundlerTest, TheProgramsExitStatusTellsUsageErrorsFromFailures) {
+    using kestrel::testing::RunProgram;
+    const std::string out = _world.Root() + "/out";
+    const std::vector<std::string> base = {"--source",           _src, "--map", _src + "/map.json",
+                                           "--resource-version", "3"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunProgram("kestrel-bundle", args);
+    };
+    auto built = with({"--store", out + "/store", "--quiet", "--report", out + "/report.json"});
+    EXPECT_EQ(built.status, 0) << built.err;
+    EXPECT_TRUE(engine::files::Exists(out + "/report.json"));
+    const std::string oldVersion = out + "/store/" + ABDLManager::GetStringByMd5("Version") + "_3";
+    auto diff = with({"--store", out + "/store2", "--quiet", "--diff", oldVersion});
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_NE(diff.out.find("version 3 to 3: 0 added, 0 changed, 0 dropped; a player downloads 0 bytes"),
+              std::string::npos)
+        << diff.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "give an output folder"},
+        {{"--store", out, "--version", "3"}, 0, "kestrel-bundle "},
+        {{"--store", out, "--resource-version", "-1"}, 2, "must not be negative"},
+        {{"--store", out, "--bogus"}, 2, "--bogus"},
+    };
+    for (const auto& c : cases) {
+        auto r = with(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    }
+    EXPECT_EQ(RunProgram("kestrel-bundle", {"--source", _src, "--store", out}).status, 2)
+        << "--map is required";
+    // A fault of the input is a failure of the run.
+    Put("map.json", "{");
+    auto failed = with({"--store", out});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("not valid JSON"), std::string::npos) << failed.err;
 }
 
 }  // namespace

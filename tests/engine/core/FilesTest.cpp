@@ -1,9 +1,10 @@
-// Name helpers that bundle names, resource paths and file types all go through.
+// Name helpers that bundle names, resource paths and file types all go through, and atomic writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/core/Files.h"
+#include "engine/testing/World.h"
 
 namespace engine {
 namespace {
@@ -42,6 +43,29 @@ TEST(Files, DirectoriesBecomeAbsoluteAndPlain) {
 TEST(Files, OnlyAsciiLettersAreLowerCased) {
     EXPECT_EQ(files::AsciiLower("Script/Lua.BYTES"), "script/lua.bytes");
     EXPECT_EQ(files::AsciiLower("ÄÖ键-AB"), "ÄÖ键-ab");  // other bytes pass unchanged
+}
+
+TEST(Files, AtomicWritesNeverWriteThroughWhatStandsAtATemporaryName) {
+    testing::World world;
+    const std::string path = world.Root() + "/settings.json";
+    const std::string victim = world.Root() + "/victim.txt";
+    files::WriteAtomic(victim, "untouched");
+    // A link planted at the customary temporary name, and one put where a crashed write left its file.
+    std::filesystem::create_symlink(victim, path + ".tmp");
+    std::string leftover;
+    files::SetBeforeRenameHookForTesting([&](const std::string& temp) {
+        leftover = temp;
+        throw std::runtime_error("process died");
+    });
+    EXPECT_THROW(files::WriteAtomic(path, "first"), std::runtime_error);
+    files::SetBeforeRenameHookForTesting(nullptr);
+    std::filesystem::remove(leftover);
+    std::filesystem::create_symlink(victim, leftover);
+
+    files::WriteAtomic(path, "second");
+    files::WriteAtomic(path, "third", /*flush=*/false);
+    EXPECT_EQ(files::ReadAll(path), std::string("third"));
+    EXPECT_EQ(files::ReadAll(victim), std::string("untouched"));
 }
 
 }  // namespace
