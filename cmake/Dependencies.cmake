@@ -81,6 +81,8 @@ add_library(dep::detour ALIAS dep_detour)
 find_package(Freetype REQUIRED)
 add_library(dep::freetype ALIAS Freetype::Freetype)
 set(KESTREL_DEFAULT_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+# Glyphs the default font lacks (Chinese, Korean) come from this one.
+set(KESTREL_FALLBACK_FONT "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc")
 
 # Debian builds cpp-httplib as a shared library (with TLS, zlib and brotli); its pkg-config file gives
 # the matching compile definitions, which the header's declarations depend on.
@@ -88,6 +90,10 @@ pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(dep_httplib INTERFACE)
 target_link_libraries(dep_httplib INTERFACE PkgConfig::CPPHTTPLIB dep::openssl Threads::Threads)
 add_library(dep::httplib ALIAS dep_httplib)
+
+# The desktop window.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+add_library(dep::sdl2 ALIAS PkgConfig::SDL2)
 
 find_package(CLI11 CONFIG REQUIRED)
 add_library(dep::cli11 ALIAS CLI11::CLI11)

@@ -16,6 +16,7 @@
 #include "engine/assets/SourceImporter.h"
 #include "engine/core/Files.h"
 #include "engine/render/Texture2D.h"
+#include "system/SystemTypes.h"
 
 namespace bundler {
 namespace {
@@ -93,7 +94,10 @@ public:
     explicit Builder(const Options& o) : _o(o) {}
 
     Result Run() {
+        // Prefabs and scenes may carry the client's own components (buttons, widgets, the launch
+        // sequence) as well as the engine's.
         engine::RegisterEngineTypes();
+        RegisterSystemTypes();
         for (unsigned char c : _o.keyMaJia) {
             if (c < 0x20 || c >= 0x7F) {
                 throw BundlerError("the repackaging key must be printable ASCII");

@@ -57,6 +57,7 @@ std::optional<int> ParseClientOptions(int argc, const char* const* argv, ClientO
     app.add_option("--trust", options.trustedAuthorities,
                    "a certificate authority file (PEM) that HTTPS requests trust beside the system's")
         ->check(CLI::ExistingFile);
+    client::AddLauncherOptions(app, options.launcher);
 
     ScriptOptions& script = options.scriptOptions;
     CLI::App* command = app.add_subcommand(

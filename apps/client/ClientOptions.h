@@ -1,6 +1,7 @@
 // The command line of `kestrel`: the desktop client's options, and `kestrel script` with its own.
 //
 //   kestrel [--streaming-assets DIR] [--persistent-data DIR] [--seconds N] [--fps N] [--trust CA.pem]
+//           [--resources DIR] [--headless] [--snapshot FILE.png]
 //   kestrel [client options] script [script options] (FILE.lua | - | -e CODE) [ARGS...]
 //
 // Everything after the script's file (or after `--`) is an argument of the script.
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Launcher.h"
 
 struct ScriptOptions {
     std::string file;  // "-": standard input; empty with `code` or `interactive`
@@ -33,6 +36,8 @@ struct ClientOptions {
     int fps = 30;
     // Extra certificate authorities (PEM files) that HTTPS requests trust beside the system's.
     std::vector<std::string> trustedAuthorities;
+    // The built-in resources, the window and the last frame's picture (Launcher.h).
+    client::LauncherOptions launcher;
 
     bool script = false;  // `kestrel script ...`
     ScriptOptions scriptOptions;

@@ -1,7 +1,8 @@
 // kestrel: the desktop client. It starts the engine with a real clock paced to the target frame rate,
-// loads the launch scene and runs frames until the game quits (or for --seconds), then prints a
-// one-line summary. `kestrel script` runs Lua through the full script bridge instead (ScriptRunner.h).
-// The command line is described in ClientOptions.h.
+// loads the launch scene of the built-in resources and runs frames until the game quits (or for
+// --seconds), in a window where there is a display (Launcher.h), then prints a one-line summary. `kestrel
+// script` runs Lua through the full script bridge instead (ScriptRunner.h). The command line is described in
+// ClientOptions.h.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "ClientOptions.h"
+#include "Launcher.h"
 #include "ScriptRunner.h"
 #include "engine/Engine.h"
 #include "engine/core/Application.h"
@@ -23,13 +25,6 @@
 #include "system/SystemTypes.h"
 
 namespace {
-
-// Counts the frames the launch scene lives through.
-class FrameCounter final : public engine::Behaviour {
-public:
-    void Update() override { ++frames; }
-    int64_t frames = 0;
-};
 
 // The package's files are read from the streaming-assets directory; without them the game cannot get
 // far, which is worth a line before anything else happens.
@@ -82,14 +77,10 @@ int main(int argc, char** argv) {
 
     auto clock = std::make_shared<engine::RealClock>();
     engine::Player player(clock);
-    std::shared_ptr<FrameCounter> counter;
-    engine::SceneManager::RegisterScene("Launch", [&](engine::Scene& scene) {
-        auto launch = engine::SceneObject::Create("Launch", scene);
-        counter = launch->AddComponent<FrameCounter>();
-    });
-    engine::SceneManager::LoadScene("Launch");
-
-    int64_t frames = player.Run(options.seconds);
+    int64_t frames = client::RunLauncher(player, options.launcher, options.seconds);
+    if (frames < 0) {
+        return 1;
+    }
     double elapsed = engine::Time::RealtimeSinceStartup();
     player.Shutdown();
     std::printf("kestrel: %lld frames in %.2f s (%.1f fps), scene %s, exit 0\n",

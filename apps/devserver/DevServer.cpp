@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -232,6 +233,10 @@ struct DevServer::Impl {
     std::map<std::string, std::string> store;
     std::size_t storedBytes = 0;
     std::map<std::string, int> counts;
+    // Held login answers wait on this until released or stopped.
+    std::condition_variable loginReleased;
+    bool holdLogin = false;
+    bool stopping = false;
 
     std::string BaseUrl(bool secure) const {
         int port = secure ? httpsPort : httpPort;
@@ -300,6 +305,15 @@ struct DevServer::Impl {
         return text;
     }
 
+    void WaitBeforeLoginAnswer() {
+        std::unique_lock lock(mutex);
+        if (options.loginAnswerDelay > 0.0) {
+            loginReleased.wait_for(lock, std::chrono::duration<double>(options.loginAnswerDelay),
+                                   [this] { return stopping; });
+        }
+        loginReleased.wait(lock, [this] { return !holdLogin || stopping; });
+    }
+
     void Count(const std::string& path) {
         std::lock_guard lock(mutex);
         if (counts.size() < options.maxCountedPaths || counts.count(path) != 0) {
@@ -342,6 +356,7 @@ struct DevServer::Impl {
                 res.set_content("plat_id and ditch_id are required", "text/plain");
                 return;
             }
+            WaitBeforeLoginAnswer();
             res.set_content(ServerConfigAnswer(), "application/json");
         });
 
@@ -518,6 +533,7 @@ void DevServer::Start() {
     }
     auto impl = std::make_unique<Impl>();
     impl->options = _options;
+    impl->holdLogin = _options.holdLoginAnswers;
     impl->putKey = OrRelease(_options.putKey, release::PostWebRequest_PutKey.Reveal());
     impl->getKey = OrRelease(_options.getKey, release::PostWebRequest_GetKey.Reveal());
     impl->appId = OrRelease(_options.moderationAppId, release::PostWebRequest_AppID);
@@ -586,6 +602,11 @@ void DevServer::Stop() {
     if (!_impl) {
         return;
     }
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->stopping = true;
+    }
+    _impl->loginReleased.notify_all();
     // A listener thread that has not entered its accept loop yet would miss the stop; wait for it.
     auto stop = [](httplib::Server* s, std::thread& t, std::atomic<bool>& finished) {
         if (s == nullptr) {
@@ -635,6 +656,14 @@ void DevServer::SetModerationAnswer(bool terrorism, ModerationAnswer answer) {
     }
     std::lock_guard lock(_impl->mutex);
     (terrorism ? _impl->terrorism : _impl->porn) = std::move(answer);
+}
+
+void DevServer::HoldLoginAnswers(bool hold) {
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->holdLogin = hold;
+    }
+    _impl->loginReleased.notify_all();
 }
 
 int DevServer::RequestCount(const std::string& path) const {

@@ -91,6 +91,10 @@ struct Options {
     // "5,store full".
     std::size_t maxStoredEntries = 1024;
     std::size_t maxStoredBytes = std::size_t{64} << 20;
+    // Seconds the login service waits before it answers (a slow network).
+    double loginAnswerDelay = 0.0;
+    // The login service answers nothing until released (HoldLoginAnswers(false)) or stopped.
+    bool holdLoginAnswers = false;
 };
 
 class DevServer {
@@ -118,6 +122,8 @@ public:
     // While running.
     void SetServerConfigText(std::string json);
     void SetModerationAnswer(bool terrorism, ModerationAnswer answer);
+    // While held, login requests wait unanswered; releasing answers the waiting ones.
+    void HoldLoginAnswers(bool hold);
     // Requests received for a path (without the query); 0 for a path beyond the counted ones.
     int RequestCount(const std::string& path) const;
     // The bytes stored under a uuid by the web API.

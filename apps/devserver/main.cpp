@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     app.add_option("--porn-errorcode", options.porn.errorcode, "error code imageporn answers (0: judge)");
     app.add_option("--terror-errorcode", options.terrorism.errorcode,
                    "error code imageterrorism answers (0: judge)");
+    app.add_option("--login-delay", options.loginAnswerDelay,
+                   "seconds the login service waits before answering");
+    app.add_flag("--hold-login", options.holdLoginAnswers, "the login service never answers");
     app.add_option("--port-file", portFile, "write the chosen ports to this file");
     app.add_option("--seconds", seconds, "stop after this many seconds (0: run until interrupted)")
         ->check(cli::NotNegative());

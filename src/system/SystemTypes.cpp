@@ -5,6 +5,7 @@
 #include "bundles/BundleTypes.h"
 #include "launch/host/HostComponentTypes.h"
 #include "launch/host/TotalManager.h"
+#include "launch/sequence/LaunchSequenceTypes.h"
 #include "sdk/SdkComponentTypes.h"
 #include "ui/UIComponentTypes.h"
 
@@ -13,6 +14,7 @@ void RegisterSystemTypes() {
     RegisterUIComponentTypes();
     RegisterBundleTypes();
     RegisterHostComponentTypes();
+    RegisterLaunchSequenceTypes();
     // The bundle loads and the opening of the script bundles resume on the script host's component.
     BundleRoutines::SetHost(
         [] { return std::static_pointer_cast<engine::Behaviour>(TotalManager::GetInstance()); });

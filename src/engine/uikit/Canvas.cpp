@@ -191,6 +191,16 @@ void Canvas::UpdateRootPlacement() {
     t->SetLocalScale(Vector3(unit, unit, unit));
 }
 
+std::vector<Canvas*> Canvas::RootCanvases() {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : ActiveCanvases()) {
+        if (!c->IsDestroyed() && c->IsActiveAndEnabled() && c->IsRootCanvas()) {
+            roots.push_back(c);
+        }
+    }
+    return roots;
+}
+
 void Canvas::ForceUpdateCanvases() {
     for (Canvas* c : std::vector<Canvas*>(ActiveCanvases())) {
         if (!c->IsDestroyed()) {

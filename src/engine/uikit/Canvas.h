@@ -73,6 +73,8 @@ public:
     void UpdateRootPlacement();
     // Rebuilds every dirty graphic now.
     static void ForceUpdateCanvases();
+    // The enabled root canvases, in the order they were enabled.
+    static std::vector<Canvas*> RootCanvases();
     // The nearest enabled canvas on `object` or above it.
     static Canvas* FindFor(const SceneObject* object);
 

@@ -43,7 +43,16 @@ int Font::ClampSize(int size) {
 }
 
 bool Font::HasCharacter(char32_t character) {
-    return Has(character);
+    return Has(character) || (_fallback && _fallback->HasCharacter(character));
+}
+
+void Font::SetFallback(std::shared_ptr<Font> fallback) {
+    if (fallback.get() == this) {
+        return;
+    }
+    _fallback = std::move(fallback);
+    // Glyphs drawn with the replacement picture may now have a real one.
+    Restart();
 }
 
 const Font::Glyph& Font::GetGlyph(char32_t character, int size, FontStyle style) {
@@ -55,6 +64,9 @@ const Font::Glyph& Font::GetGlyph(char32_t character, int size, FontStyle style)
         return it->second;
     }
     Bitmap bm = Render(character, size, style);
+    if (!bm.found && _fallback && _fallback->HasCharacter(character)) {
+        bm = _fallback->RenderWithFallback(character, size, style);
+    }
     Glyph g;
     g.advance = bm.advance;
     g.found = bm.found;
@@ -138,6 +150,13 @@ void Font::Restart() {
     ++_atlasVersion;
 }
 
+Font::Bitmap Font::RenderWithFallback(char32_t character, int size, FontStyle style) {
+    if (Has(character) || !_fallback) {
+        return Render(character, size, style);
+    }
+    return _fallback->RenderWithFallback(character, size, style);
+}
+
 std::shared_ptr<Font> Font::FromMemory(std::string bytes, std::string name, std::string* error) {
     return FreeTypeFont::Create(std::move(bytes), std::move(name), error);
 }
@@ -163,6 +182,11 @@ std::shared_ptr<Font> Font::Default() {
             Debug::LogError("Font: cannot read the default font " + std::string(KESTREL_DEFAULT_FONT_PATH) +
                             ": " + error);
             font = Fixed();
+        } else if (auto fallback = FromFile(KESTREL_FALLBACK_FONT_PATH, &error)) {
+            font->SetFallback(std::move(fallback));
+        } else {
+            Debug::LogWarning("Font: no fallback font for Chinese and Korean texts (" +
+                              std::string(KESTREL_FALLBACK_FONT_PATH) + ": " + error + ")");
         }
     }
     return font;

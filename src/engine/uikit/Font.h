@@ -49,13 +49,18 @@ public:
     virtual float Ascent(int size) = 0;
     virtual float Descent(int size) = 0;
     virtual float LineHeight(int size) = 0;
+    // The font has a glyph for the character, itself or through its fallback.
     bool HasCharacter(char32_t character);
+    // Characters this font lacks are drawn with `fallback`'s glyphs (the line metrics stay this font's).
+    // The default font falls back on a font with Chinese and Korean glyphs when the build finds one.
+    void SetFallback(std::shared_ptr<Font> fallback);
+    const std::shared_ptr<Font>& Fallback() const { return _fallback; }
 
     const std::shared_ptr<Texture2D>& Atlas() const { return _atlas; }
     uint64_t AtlasVersion() const { return _atlasVersion; }
 
     // The DejaVu font of the build (the fixed-metrics font, with an error in the log, when it cannot be
-    // read).
+    // read), with the build's fallback font for the glyphs it lacks.
     static std::shared_ptr<Font> Default();
     // A FreeType font from a font file's bytes or path; null with the reason in `error` when unreadable.
     static std::shared_ptr<Font> FromMemory(std::string bytes, std::string name,
@@ -84,12 +89,14 @@ protected:
     virtual bool Has(char32_t character) = 0;
 
 private:
+    Bitmap RenderWithFallback(char32_t character, int size, FontStyle style);
     // Reserves a w × h place in the atlas; false when the atlas cannot grow further.
     bool Reserve(int w, int h, int& x, int& y);
     void Grow();
     void Restart();
 
     std::shared_ptr<Texture2D> _atlas;
+    std::shared_ptr<Font> _fallback;
     uint64_t _atlasVersion = 1;
     std::unordered_map<uint64_t, Glyph> _glyphs;
     int _shelfX = 1;

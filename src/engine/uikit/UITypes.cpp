@@ -6,6 +6,7 @@
 #include "engine/uikit/Button.h"
 #include "engine/uikit/Canvas.h"
 #include "engine/uikit/CanvasGroup.h"
+#include "engine/uikit/CanvasScaler.h"
 #include "engine/uikit/Dropdown.h"
 #include "engine/uikit/EventSystem.h"
 #include "engine/uikit/EventTrigger.h"
@@ -40,6 +41,9 @@ void RegisterUITypes() {
         .Field("sortingOrder", &Canvas::sortingOrder)
         .Field("overrideSorting", &Canvas::overrideSorting)
         .Field("additionalShaderChannels", &Canvas::additionalShaderChannels);
+    TypeBuilder<CanvasScaler, Behaviour>("CanvasScaler")
+        .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
     TypeBuilder<CanvasGroup, Behaviour>("CanvasGroup")
         .Field("alpha", &CanvasGroup::alpha)
         .Field("interactable", &CanvasGroup::interactable)

@@ -21,6 +21,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/testing/World.h"
+#include "system/SystemTypes.h"
+#include "ui/BrindleButton.h"
 
 namespace {
 
@@ -133,6 +135,30 @@ TEST_F(BundlerTest, FindsADependencyChainAndWritesItToTheManifest) {
     ASSERT_TRUE(well);
     EXPECT_EQ(well->GetComponent<engine::MeshRenderer>()->SharedMaterials().at(0), mat);
     EXPECT_EQ(_world.Log().Count(engine::LogType::Error) + _world.Log().Count(engine::LogType::Warning), 0u);
+}
+
+TEST_F(BundlerTest, PrefabsCarryTheClientsOwnComponentsWithTheirAuthoredFields) {
+    Put("UI/A.prefab", R"({"name": "A", "components": [{"type": "RectTransform"},
+        {"type": "Brindle.UI.BrindleButton", "fields": {"_showPressed": true, "_pressed": [0.9, 0.8, 1.0],
+         "_showDiverge": true, "_diverge": [1.2, 1.3, 1.0], "_divergeDuration": 0.4, "soundId": 7}}]})");
+    std::string out = _world.Root() + "/out";
+    bundler::Build(Opts(out));
+    // The client knows the same component types when it loads the bundle.
+    RegisterSystemTypes();
+    auto c = engine::AssetBundle::LoadFromFile(Streaming(out, "tex/c"));
+    auto b = engine::AssetBundle::LoadFromFile(Streaming(out, "mats/b"));
+    auto a = engine::AssetBundle::LoadFromFile(Streaming(out, "ui/a.prefab"));
+    ASSERT_TRUE(a);
+    auto prefab = a->LoadAsset<engine::SceneObject>("A");
+    ASSERT_TRUE(prefab);
+    auto button = prefab->GetComponent<Brindle::UI::BrindleButton>();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->_showPressed);
+    EXPECT_TRUE(button->_showDiverge);
+    EXPECT_EQ(button->_pressed, engine::Vector3(0.9f, 0.8f, 1.0f));
+    EXPECT_EQ(button->_diverge, engine::Vector3(1.2f, 1.3f, 1.0f));
+    EXPECT_FLOAT_EQ(button->_divergeDuration, 0.4f);
+    EXPECT_EQ(button->soundId, 7);
 }
 
 TEST_F(BundlerTest, StoresEveryFileUnderItsHashedNameAndListsItInTheVersionFile) {

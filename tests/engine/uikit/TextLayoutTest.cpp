@@ -201,7 +201,10 @@ TEST(TextLayoutTest, DefaultFontHasRealGlyphMetrics) {
     // A glyph's picture is in the atlas as coverage.
     const auto& a = font->GetGlyph('A', 40);
     EXPECT_GT(a.atlasRect.width, 0);
-    EXPECT_FALSE(font->HasCharacter(U'中'));
+    // DejaVu has no Chinese glyphs: the fallback font draws them.
+    ASSERT_TRUE(font->Fallback());
+    EXPECT_TRUE(font->HasCharacter(U'中'));
+    EXPECT_TRUE(font->GetGlyph(U'中', 20).found);
     // Sizes outside the range are clamped rather than rendered huge.
     EXPECT_EQ(font->GetGlyph('A', 100000).advance, font->GetGlyph('A', Font::kMaxSize).advance);
 }
