@@ -21,9 +21,6 @@
 namespace engine {
 namespace {
 
-// libjpeg's own working memory (coefficient buffers of progressive files, row buffers), beyond the
-// picture itself.
-constexpr long kJpegMaxWorkingMemory = 384L << 20;
 // A progressive JPEG may hold any number of scans, each a pass over the whole picture; real files have
 // at most a few dozen.
 constexpr int kJpegMaxScans = 500;
@@ -207,12 +204,12 @@ void JpegProgress(j_common_ptr cinfo) {
     }
 }
 
-bool JpegReadHeader(JpegContext& c, const uint8_t* data, std::size_t size) {
+bool JpegReadHeader(JpegContext& c, const uint8_t* data, std::size_t size, long maxWorkingMemory) {
     if (setjmp(c.jump)) {
         return false;
     }
     jpeg_create_decompress(&c.cinfo);
-    c.cinfo.mem->max_memory_to_use = kJpegMaxWorkingMemory;
+    c.cinfo.mem->max_memory_to_use = maxWorkingMemory;
     c.cinfo.progress = &c.progress;
     jpeg_mem_src(&c.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&c.cinfo, TRUE);
@@ -268,7 +265,8 @@ bool DecodeJpeg(std::string_view bytes, const PictureDecodeOptions& options, Dec
         error = std::string("not a picture: broken JPEG data (") + c.message + ")";
         return false;
     };
-    if (!JpegReadHeader(c, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+    if (!JpegReadHeader(c, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                        options.maxWorkingMemory)) {
         return broken();
     }
     const JDIMENSION width = c.cinfo.image_width;
@@ -280,6 +278,12 @@ bool DecodeJpeg(std::string_view bytes, const PictureDecodeOptions& options, Dec
     }
     const bool rgba = options.channels == 4;
     if (!JpegStart(c, rgba)) {
+        if (c.err.msg_code == JERR_NO_BACKING_STORE) {
+            // A progressive file keeps all its coefficients while it is read: more than the limit allows.
+            error = "picture too large: " + std::to_string(width) + "x" + std::to_string(height) +
+                    " needs more than " + std::to_string(options.maxWorkingMemory) + " bytes to decode";
+            return false;
+        }
         return broken();
     }
     const bool cmyk = c.cinfo.out_color_space == JCS_CMYK;
@@ -554,8 +558,8 @@ bool PictureDecoder::Decode(std::string_view bytes, const PictureDecodeOptions& 
         error = "picture decoding: channels must be 0 (as in the file) or 4";
         return false;
     }
-    if (options.maxDimension < 1) {
-        error = "picture decoding: the size limit must be positive";
+    if (options.maxDimension < 1 || options.maxWorkingMemory < 1) {
+        error = "picture decoding: the limits must be positive";
         return false;
     }
     if (bytes.empty()) {

@@ -30,6 +30,9 @@ struct PictureDecodeOptions {
     bool bottomUp = false;
     // The largest width or height accepted.
     int maxDimension = 8192;
+    // The JPEG decoder's own working memory beyond the picture: a progressive file keeps all its
+    // coefficients while it is read (two bytes per sample).
+    long maxWorkingMemory = 384L << 20;
     // Whether BMP files are accepted (PNG and JPEG always are).
     bool allowBmp = false;
 };

@@ -304,6 +304,18 @@ TEST(PictureDecoder, HostileAndBrokenFilesAreRefusedWithTheirReasonLeavingTheOut
     }
 }
 
+TEST(PictureDecoder, AProgressiveJpegNeedingMoreWorkingMemoryThanAllowedIsRefused) {
+    std::vector<uint8_t> samples(64 * 64 * 3, 90);
+    PictureDecodeOptions o;
+    o.maxWorkingMemory = 16 << 10;  // a 64 × 64 progressive colour file keeps 24 KiB of coefficients
+    DecodedPicture out;
+    std::string error;
+    EXPECT_FALSE(PictureDecoder::Decode(testing::WriteJpeg(64, 64, 3, samples, true), o, out, error));
+    EXPECT_EQ(error, "picture too large: 64x64 needs more than 16384 bytes to decode");
+    EXPECT_TRUE(PictureDecoder::Decode(testing::WriteJpeg(64, 64, 3, samples, false), o, out, error))
+        << "a baseline file is decoded row by row: " << error;
+}
+
 TEST(PictureDecoder, TheSizeLimitHoldsAtItsValueOnEachSide) {
     for (auto [w, h, limit, ok] : std::vector<std::tuple<int, int, int, bool>>{{8192, 1, 8192, true},
                                                                                {1, 8192, 8192, true},
