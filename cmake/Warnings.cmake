@@ -21,6 +21,13 @@ if(KESTREL_SANITIZE)
     add_compile_definitions(KESTREL_SANITIZE=1)
 endif()
 
+if(KESTREL_TSAN)
+    # asio's headers use std::atomic_thread_fence, which GCC warns the thread sanitizer does not model.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(KESTREL_TSAN=1)
+endif()
+
 if(KESTREL_FUZZ)
     # clang 14 cannot emit the function-type check for coroutine frames ("Cannot represent a difference
     # across sections"); every other undefined-behaviour check stays on.

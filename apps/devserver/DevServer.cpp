@@ -17,6 +17,7 @@
 
 #include <kestrel/ReleaseSettings.h>
 
+#include "GameServer.h"
 #include "GuardedServer.h"
 #include "RequestGuard.h"
 #include "SelfSignedCertificate.h"
@@ -219,6 +220,7 @@ struct DevServer::Impl {
     Options options;
     std::string putKey, getKey, appId, userId, secretId, secretKey;
 
+    std::unique_ptr<GameServer> game;
     std::unique_ptr<GuardedServer> http;
     std::unique_ptr<GuardedServer> https;
     std::unique_ptr<RequestGuard> guard;
@@ -302,6 +304,8 @@ struct DevServer::Impl {
         };
         replaceAll("{http}", escaped(BaseUrl(false)));
         replaceAll("{https}", escaped(BaseUrl(true)));
+        replaceAll("{gameIp}", game ? game->Address() : std::string());
+        replaceAll("{gamePort}", std::to_string(game ? game->Port() : -1));
         return text;
     }
 
@@ -542,9 +546,10 @@ void DevServer::Start() {
     impl->secretKey = OrRelease(_options.moderationSecretKey, release::PostWebRequest_SecretKey.Reveal());
     impl->porn = _options.porn;
     impl->terrorism = _options.terrorism;
+    const std::string fallback = _options.gamePort >= 0 ? R"({"Ip":"{gameIp}","Port":"{gamePort}"})" : "{}";
     std::string config = !_options.serverConfigText.empty()   ? _options.serverConfigText
                          : !_options.serverConfigFile.empty() ? ReadFile(_options.serverConfigFile)
-                                                              : std::string("{}");
+                                                              : fallback;
     impl->serverConfigJson = Impl::ToServerFormat(config);
 
     impl->guard = std::make_unique<RequestGuard>(_options.rootDir, _options.maxRanges);
@@ -578,6 +583,13 @@ void DevServer::Start() {
         impl->https = std::make_unique<GuardedServer>(limits, MakeTlsContext(_options));
         impl->Routes(*impl->https);
         impl->httpsPort = bind(*impl->https, _options.httpsPort, "HTTPS");
+    }
+    if (_options.gamePort >= 0) {
+        GameServerOptions game;
+        game.port = _options.gamePort;
+        game.tickSeconds = _options.gameTickSeconds;
+        impl->game = std::make_unique<GameServer>(game);
+        impl->game->Start();
     }
     // The sockets listen from here on; the threads accept.
     Impl* p = impl.get();
@@ -622,6 +634,9 @@ void DevServer::Stop() {
     };
     stop(_impl->http.get(), _impl->httpThread, _impl->httpFinished);
     stop(_impl->https.get(), _impl->httpsThread, _impl->httpsFinished);
+    if (_impl->game) {
+        _impl->game->Stop();
+    }
     _impl.reset();
     _httpPort = -1;
     _httpsPort = -1;
@@ -635,8 +650,18 @@ std::string DevServer::HttpsUrl() const {
     return _impl ? _impl->BaseUrl(true) : std::string();
 }
 
+GameServer* DevServer::Game() const {
+    return _impl ? _impl->game.get() : nullptr;
+}
+
+int DevServer::GamePort() const {
+    GameServer* game = Game();
+    return game ? game->Port() : -1;
+}
+
 std::string DevServer::PortsText() const {
-    return "http=" + std::to_string(_httpPort) + "\nhttps=" + std::to_string(_httpsPort) + "\n";
+    return "http=" + std::to_string(_httpPort) + "\nhttps=" + std::to_string(_httpsPort) +
+           "\ngame=" + std::to_string(GamePort()) + "\n";
 }
 
 void DevServer::SetServerConfigText(std::string json) {

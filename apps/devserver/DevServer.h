@@ -11,7 +11,10 @@
 //  - the image-moderation service at "/pellucid/imageapi/imageporn" and ".../imageterrorism", which checks
 //    the request's signature and answers configurable tag confidences;
 //  - "/devserver/echo", which answers the method, header fields and body it received (for tests of
-//    request building).
+//    request building);
+//  - the game server (GameServer.h), framed TCP on its own port; "{gameIp}" and "{gamePort}" in the
+//    server configuration's values become its address and port, and without a configuration of its own
+//    the login service answers {"Ip":"{gameIp}","Port":"{gamePort}"}, which points the client at it.
 //
 // It listens on loopback only, on ports chosen at start unless given, over HTTP and, with a certificate
 // and key (or one it makes for itself), HTTPS. Each listener runs on its own thread and serves each
@@ -31,6 +34,8 @@
 #include "RequestLog.h"
 
 namespace devserver {
+
+class GameServer;
 
 // What a moderation endpoint answers: an error code (0 for a judged picture) and tag confidences (0 to
 // 100), written in this order.
@@ -95,6 +100,10 @@ struct Options {
     double loginAnswerDelay = 0.0;
     // The login service answers nothing until released (HoldLoginAnswers(false)) or stopped.
     bool holdLoginAnswers = false;
+
+    // The game server's port (0: a free one; -1: no game server) and the seconds between its notices.
+    int gamePort = 0;
+    double gameTickSeconds = 5.0;
 };
 
 class DevServer {
@@ -116,7 +125,10 @@ public:
     int HttpsPort() const { return _httpsPort; }
     std::string HttpUrl() const;
     std::string HttpsUrl() const;
-    // "http=PORT\nhttps=PORT\n", the content of the port file.
+    // The game server (nullptr when it is off or the server is stopped) and its port (-1 then).
+    GameServer* Game() const;
+    int GamePort() const;
+    // "http=PORT\nhttps=PORT\ngame=PORT\n", the content of the port file.
     std::string PortsText() const;
 
     // While running.

@@ -1,7 +1,7 @@
-// kestrel-devserver: runs the local web services (DevServer.h) on loopback until it is interrupted or
-// its --seconds have passed. The chosen ports are printed on one line and, with --port-file, written to
-// a file as "http=PORT" and "https=PORT" lines (-1 for a listener that is off). Each answered request is
-// logged on standard output (RequestLog.h) unless --quiet.
+// kestrel-devserver: runs the local web services and the game server (DevServer.h) on loopback until it is
+// interrupted or its --seconds have passed. The chosen ports are printed on one line and, with --port-file,
+// written to a file as "http=PORT", "https=PORT" and "game=PORT" lines (-1 for a listener that is off). Each
+// answered request is logged on standard output (RequestLog.h) unless --quiet.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     app.add_option("--porn-errorcode", options.porn.errorcode, "error code imageporn answers (0: judge)");
     app.add_option("--terror-errorcode", options.terrorism.errorcode,
                    "error code imageterrorism answers (0: judge)");
+    app.add_option("--game-port", options.gamePort, "game server port (0: a free one, -1: no game server)");
+    app.add_option("--game-tick", options.gameTickSeconds,
+                   "seconds between the game server's notices (0: none)");
     app.add_option("--login-delay", options.loginAnswerDelay,
                    "seconds the login service waits before answering");
     app.add_flag("--hold-login", options.holdLoginAnswers, "the login service never answers");
@@ -136,7 +139,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot write %s\n", kProgram, portFile.c_str());
             return cli::kRunFailure;
         }
-        std::printf("%s: http=%d https=%d\n", kProgram, server.HttpPort(), server.HttpsPort());
+        std::printf("%s: http=%d https=%d game=%d\n", kProgram, server.HttpPort(), server.HttpsPort(),
+                    server.GamePort());
         std::fflush(stdout);
 
         std::signal(SIGINT, OnSignal);

@@ -228,12 +228,16 @@ TEST(DevServer, ProgramPrintsAndWritesItsPortsAndServesBothSchemes) {
                      "porn=60", "--seconds", "60"});
 
     const std::string line = program.ReadLine();
-    int http = 0, https = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "kestrel-devserver: http=%d https=%d", &http, &https), 2) << line;
+    int http = 0, https = 0, game = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "kestrel-devserver: http=%d https=%d game=%d", &http, &https, &game),
+              3)
+        << line;
+    EXPECT_GT(game, 0);
     std::ifstream portFile(ports);
     std::stringstream written;
     written << portFile.rdbuf();
-    EXPECT_EQ(written.str(), "http=" + std::to_string(http) + "\nhttps=" + std::to_string(https) + "\n");
+    EXPECT_EQ(written.str(), "http=" + std::to_string(http) + "\nhttps=" + std::to_string(https) +
+                                 "\ngame=" + std::to_string(game) + "\n");
 
     engine::WebRequest::AddTrustedAuthorityFile(pki.caCertFile);
     const std::string httpsBase = "https://127.0.0.1:" + std::to_string(https);
