@@ -1,8 +1,6 @@
 // The bundle build.
 #include "Bundler.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <climits>
 #include <deque>
@@ -14,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/SourceImporter.h"
+#include "engine/core/Digest.h"
 #include "engine/core/Files.h"
 #include "engine/render/Texture2D.h"
 #include "system/SystemTypes.h"
@@ -38,23 +37,10 @@ std::vector<std::string> ListFiles(const std::string& root) {
     if (!std::filesystem::is_directory(base, ec)) {
         throw BundlerError("the source tree " + root + " is not a directory");
     }
-    for (auto it = std::filesystem::recursive_directory_iterator(base, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!name.empty() && name.front() == '.') {
-            if (it->is_directory()) {
-                it.disable_recursion_pending();
-            }
-            continue;
-        }
-        if (it->is_regular_file()) {
-            out.push_back(std::filesystem::relative(it->path(), base).generic_string());
-        }
-    }
+    out = engine::files::ListFiles(root, ec);
     if (ec) {
         throw BundlerError("cannot list " + root + ": " + ec.message());
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -480,18 +466,11 @@ private:
 }  // namespace
 
 std::string Md5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
-        throw BundlerError("MD5 failed");
+    try {
+        return engine::digest::Md5Hex(bytes);
+    } catch (const std::runtime_error& e) {
+        throw BundlerError(e.what());
     }
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
 }
 
 Result Build(const Options& options) {

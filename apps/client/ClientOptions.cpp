@@ -82,6 +82,10 @@ std::optional<int> ParseClientOptions(int argc, const char* const* argv, ClientO
     command->add_flag("-i,--interactive", script.interactive,
                       "an interactive prompt (after the file or code, if one is given)");
 
+    CLI::App* apiDocs = app.add_subcommand("api-docs", "write the script API reference and its stubs");
+    apiDocs->add_option("dir", options.apiDocsDir, "the reference's folder (docs/script-api)")->required();
+    apiDocs->add_option("--luacheckrc", options.luacheckrc, "where to write the luacheck configuration");
+
     // The first word after `script` that is neither an option of the runner nor an option's value is
     // the script's file (unless -e gives the code); it and what follows belong to the script, options
     // included. `--` ends the runner's options too (it is not passed on).
@@ -89,6 +93,7 @@ std::optional<int> ParseClientOptions(int argc, const char* const* argv, ClientO
     if (auto status = cli::Parse(app, split, argv)) {
         return status;
     }
+    options.apiDocs = static_cast<bool>(*apiDocs);
     if (!*command) {
         return std::nullopt;
     }

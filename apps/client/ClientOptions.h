@@ -3,6 +3,7 @@
 //   kestrel [--streaming-assets DIR] [--persistent-data DIR] [--seconds N] [--fps N] [--trust CA.pem]
 //           [--resources DIR] [--headless] [--snapshot FILE.png]
 //   kestrel [client options] script [script options] (FILE.lua | - | -e CODE) [ARGS...]
+//   kestrel api-docs DIR [--luacheckrc FILE]
 //
 // Everything after the script's file (or after `--`) is an argument of the script.
 #pragma once
@@ -41,6 +42,10 @@ struct ClientOptions {
 
     bool script = false;  // `kestrel script ...`
     ScriptOptions scriptOptions;
+
+    bool apiDocs = false;  // `kestrel api-docs DIR [--luacheckrc FILE]`
+    std::string apiDocsDir;
+    std::string luacheckrc;
 };
 
 // Reads the command line into `options`. Returns the exit status when the program ends at once (0 after

@@ -1,7 +1,8 @@
 // kestrel: the desktop client. It starts the engine with a real clock paced to the target frame rate,
 // loads the launch scene of the built-in resources and runs frames until the game quits (or for
 // --seconds), in a window where there is a display (Launcher.h), then prints a one-line summary. `kestrel
-// script` runs Lua through the full script bridge instead (ScriptRunner.h). The command line is described in
+// script` runs Lua through the full script bridge instead (ScriptRunner.h); `kestrel api-docs` writes the
+// script API reference (ApiDocs.h). The command line is described in
 // ClientOptions.h.
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ApiDocs.h"
 #include "ClientOptions.h"
 #include "Launcher.h"
 #include "ScriptRunner.h"
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrel: %s\n", e.what());
         return 1;
+    }
+    if (options.apiDocs) {
+        return WriteApiDocs(options.apiDocsDir, options.luacheckrc);
     }
     if (options.script) {
         return ScriptRunner(options.scriptOptions).Run();

@@ -1,6 +1,7 @@
 // The bridge's hot paths against the same operations written directly on the Lua C API, side by side in
-// one process and one Lua state: a free function, a member call, a field read and write, returning a new
-// object (and a new value), and C++ calling a Lua function. Each benchmark runs its operation kOps times
+// one process and one Lua state: a free function, a member call, a field read and write (a member bound by
+// Class<>.Field and a member declared with the type registry), returning a new object (and a new value), and
+// C++ calling a Lua function. Each benchmark runs its operation kOps times
 // per iteration (in a Lua loop, or a C++ loop for calls into Lua); "allocs/op" counts the heap
 // allocations per operation, C++ and Lua together. At the end the ratios bridge / raw are printed.
 // Run with --benchmark_repetitions=N on a busy machine: the ratios use each benchmark's fastest repetition.
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/script/Binder.h"
 
 namespace {
@@ -51,6 +53,7 @@ public:
     Counter() : Object("counter") {}
     int64_t Add(int64_t d) { return value += d; }
     int64_t value = 0;
+    int64_t declared = 0;  // declared with the type registry, as components' authored members are
 };
 
 class Thing final : public engine::Object {
@@ -182,6 +185,7 @@ struct Fixture {
         lua_register(L, "RawMakePair", &RawMakePair);
 
         // Through the bridge.
+        engine::TypeBuilder<Counter, engine::Object>("BenchCounter").Field("declared", &Counter::declared);
         s::Class<engine::Object>(env, "Object");
         s::Class<Counter, engine::Object>(env, "Counter")
             .Method("Add", &Counter::Add)
@@ -257,6 +261,9 @@ void Raw_FieldReadWrite(benchmark::State& s) {
 void Bridge_FieldReadWrite(benchmark::State& s) {
     RunLua(s, "local n = ... local c = counter for i = 1, n do c.value = c.value + 1 end");
 }
+void Declared_FieldReadWrite(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = counter for i = 1, n do c.declared = c.declared + 1 end");
+}
 void Raw_ObjectReturn(benchmark::State& s) {
     RunLua(s, "local n = ... local make = RawMakeThing for i = 1, n do local t = make() end");
 }
@@ -307,12 +314,19 @@ void Bridge_CallFromCpp(benchmark::State& state) {
 // Every pair, raw first. KESTREL_BENCH_ITERATIONS fixes the iteration count (count-instructions.sh).
 void RegisterAll() {
     const std::pair<const char*, void (*)(benchmark::State&)> all[] = {
-        {"Raw_FreeFunction", &Raw_FreeFunction},       {"Bridge_FreeFunction", &Bridge_FreeFunction},
-        {"Raw_MemberCall", &Raw_MemberCall},           {"Bridge_MemberCall", &Bridge_MemberCall},
-        {"Raw_FieldReadWrite", &Raw_FieldReadWrite},   {"Bridge_FieldReadWrite", &Bridge_FieldReadWrite},
-        {"Raw_ObjectReturn", &Raw_ObjectReturn},       {"RawCache_ObjectReturn", &RawCache_ObjectReturn},
-        {"Bridge_ObjectReturn", &Bridge_ObjectReturn}, {"Raw_ValueReturn", &Raw_ValueReturn},
-        {"Bridge_ValueReturn", &Bridge_ValueReturn},   {"Raw_CallFromCpp", &Raw_CallFromCpp},
+        {"Raw_FreeFunction", &Raw_FreeFunction},
+        {"Bridge_FreeFunction", &Bridge_FreeFunction},
+        {"Raw_MemberCall", &Raw_MemberCall},
+        {"Bridge_MemberCall", &Bridge_MemberCall},
+        {"Raw_FieldReadWrite", &Raw_FieldReadWrite},
+        {"Bridge_FieldReadWrite", &Bridge_FieldReadWrite},
+        {"Declared_FieldReadWrite", &Declared_FieldReadWrite},
+        {"Raw_ObjectReturn", &Raw_ObjectReturn},
+        {"RawCache_ObjectReturn", &RawCache_ObjectReturn},
+        {"Bridge_ObjectReturn", &Bridge_ObjectReturn},
+        {"Raw_ValueReturn", &Raw_ValueReturn},
+        {"Bridge_ValueReturn", &Bridge_ValueReturn},
+        {"Raw_CallFromCpp", &Raw_CallFromCpp},
         {"Bridge_CallFromCpp", &Bridge_CallFromCpp},
     };
     const char* fixed = std::getenv("KESTREL_BENCH_ITERATIONS");
@@ -354,6 +368,15 @@ public:
                 std::printf("%-16s %10.2f %10.2f %8.3f %6s\n", name, raw->second, bridge->second,
                             bridge->second / raw->second, goal);
             }
+        }
+        // A member declared with the type registry (read and written through its value form) against the raw
+        // field.
+        auto rawField = _ns.find("Raw_FieldReadWrite");
+        auto declared = _ns.find("Declared_FieldReadWrite");
+        if (rawField != _ns.end() && declared != _ns.end()) {
+            std::printf("%-16s %10.2f %10.2f %8.3f %6s  (a member declared with the type registry)\n",
+                        "FieldReadWrite", rawField->second, declared->second,
+                        declared->second / rawField->second, "-");
         }
         // Returning a new object against a raw binding that keeps the same one-userdata-per-object table:
         // the part of the cost that is the bridge's own.

@@ -5,5 +5,6 @@
 #include "engine/core/TypeRegistry.h"
 
 void RegisterBundleTypes() {
-    engine::TypeBuilder<AssetsList, engine::Behaviour>("AssetsList").Field("Assets", &AssetsList::Assets);
+    engine::TypeBuilder<AssetsList, engine::Behaviour>("AssetsList")
+        .Field("Assets", &AssetsList::Assets, "The objects authored on a scene or template object.");
 }

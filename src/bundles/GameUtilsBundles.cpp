@@ -43,15 +43,12 @@ const std::string kConfigPrefix = "Config/";
 std::vector<std::string> ListScriptFiles(const std::string& dir) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->path().extension() != ".bytes") {
-            continue;
+    for (const std::string& file : engine::files::ListFiles(dir, ec, /*withHidden=*/true)) {
+        const std::filesystem::path p = std::filesystem::path(dir) / file;
+        if (p.extension() == ".bytes") {
+            out.push_back(p.generic_string());
         }
-        std::string p = it->path().generic_string();
-        std::replace(p.begin(), p.end(), '\\', '/');
-        out.push_back(std::move(p));
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -1,15 +1,15 @@
 // Registration of every engine layer's types.
 #include "engine/Engine.h"
 
-namespace engine {
+#include "engine/animation/AnimationTypes.h"
+#include "engine/assets/AssetsTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/CoreTypes.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/tween/TweenTypes.h"
+#include "engine/uikit/UITypes.h"
 
-void RegisterCoreTypes();
-void RegisterRenderTypes();
-void RegisterAudioTypes();
-void RegisterAnimationTypes();
-void RegisterAssetsTypes();
-void RegisterUITypes();
-void RegisterTweenTypes();
+namespace engine {
 
 void RegisterEngineTypes() {
     RegisterCoreTypes();

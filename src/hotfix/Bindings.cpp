@@ -1,5 +1,6 @@
 // What scripts see of the launcher window `HotFixWindow`: its prompts, the message line, the progress
-// bar, the version texts and its teardown. docs/script-api/hotfix.md lists the members.
+// bar, the version texts and its teardown. The script API reference is generated from these
+// registrations.
 #include <string>
 
 #include "engine/script/Binder.h"
@@ -8,37 +9,57 @@
 namespace engine::script::bindings {
 
 void hotfix(LuaEnv& env) {
+    Page(
+        env, "Hot update: the launcher window",
+        R"md(What scripts see of the launcher window `HotFixWindow` (`src/hotfix/Bindings.cpp`). The window is built
+from the template "CSWindow/Prefabs/HotFixView" of the client's built-in resources on first use, shows one
+panel at a time and survives scene changes until `OnDestroy()`. Prompt callbacks are Lua functions that
+receive a boolean: `true` for the confirming button, `false` for the refusing one. A prompt's callback stays
+set (a second press calls it again) until another prompt or `ShowBubbleTips` replaces or clears it.
+
+`showBackGround` has no effect. The panel names are "MessagePanel", "OneKeyPanel", "TwoKeyPanel",
+"PermissionPanel", "Logo", "UserAgreementPanel", "UserAgreementTipsPanel" and "UserAgreementTipsPanel2".)md");
     Namespace(env, "HotFixWindow")
-        // Switches to the panel and shows the launcher logo in the logo image.
-        .Function("ShowLogo", [](const std::string& panel) { HotFixWindow::ShowLogo(panel); })
-        // The one-button prompt: both of its buttons call `event(true)`.
-        .Function("ShowTipsOneKey",
-                  [](const std::string& text, EventUtils::EventWithBool event, bool showBackGround) {
-                      HotFixWindow::ShowTipsOneKey(text, std::move(event), showBackGround);
-                  })
-        // The two-button prompt: confirm calls `event(true)`, cancel and close `event(false)`.
-        .Function("ShowTipsTwoKey",
-                  [](const std::string& text, EventUtils::EventWithBool event, bool showBackGround) {
-                      HotFixWindow::ShowTipsTwoKey(text, std::move(event), showBackGround);
-                  })
-        // Both version texts, shown as 1.0.00004.
-        .Function("SetVersionValue", &HotFixWindow::SetVersionValue)
-        // Tears the window down with both launcher pictures.
-        .Function("OnDestroy", &HotFixWindow::OnDestroy)
-        // The message line (clears the pending prompt callback).
-        .Function("ShowBubbleTips",
-                  [](const std::string& text, bool showBackGround) {
-                      HotFixWindow::ShowBubbleTips(text, showBackGround);
-                  })
-        .Function("SetSliderShow", &HotFixWindow::SetSliderShow)
-        .Function("SetSliderValue", &HotFixWindow::SetSliderValue)
-        // With a function: the agreement panel, whose agree button calls it with true; with a boolean:
-        // shows or hides the panel.
+        .Function(
+            "ShowLogo", [](const std::string& panel) { HotFixWindow::ShowLogo(panel); },
+            "(panel) Switches to `panel` (\"Logo\") with the launcher logo picture.")
+        .Function(
+            "ShowTipsOneKey",
+            [](const std::string& text, EventUtils::EventWithBool event, bool showBackGround) {
+                HotFixWindow::ShowTipsOneKey(text, std::move(event), showBackGround);
+            },
+            "(text, callback, showBackGround) A prompt with one answer: both its buttons call "
+            "`callback(true)`")
+        .Function(
+            "ShowTipsTwoKey",
+            [](const std::string& text, EventUtils::EventWithBool event, bool showBackGround) {
+                HotFixWindow::ShowTipsTwoKey(text, std::move(event), showBackGround);
+            },
+            "(text, callback, showBackGround) A prompt with two answers: confirm calls `callback(true)`, "
+            "cancel and close `callback(false)`; with `AssetDataPath.IsHotfixNow` on it is not shown and "
+            "`callback(true)` runs at once.")
+        .Function("SetVersionValue", &HotFixWindow::SetVersionValue,
+                  "(local, new) Both version texts, each shown as 1.0.00004 after its label.")
+        .Function("OnDestroy", &HotFixWindow::OnDestroy,
+                  "Tears the window and both launcher pictures down; the next call builds a new window.")
+        .Function(
+            "ShowBubbleTips",
+            [](const std::string& text, bool showBackGround) {
+                HotFixWindow::ShowBubbleTips(text, showBackGround);
+            },
+            "(text, showBackGround) The message line over the progress bar; clears the pending callback.")
+        .Function("SetSliderShow", &HotFixWindow::SetSliderShow,
+                  "(show) Shows or hides the bar, its frame and its marker.")
+        .Function("SetSliderValue", &HotFixWindow::SetSliderValue,
+                  "(fill) Fills the bar (0 to 1) and moves the marker to the end of the fill.")
         .Function(
             "ShowUserAgreementPanel",
-            [](EventUtils::EventWithBool event) { HotFixWindow::ShowUserAgreementPanel(std::move(event)); })
-        .Function("ShowUserAgreementPanel",
-                  [](bool isShow) { HotFixWindow::ShowUserAgreementPanelActive(isShow); });
+            [](EventUtils::EventWithBool event) { HotFixWindow::ShowUserAgreementPanel(std::move(event)); },
+            "(callback) The user-agreement panel: agreeing (with the box ticked) stores the setting "
+            "\"UserAgreement\" = 1, then calls `callback(true)`")
+        .Function(
+            "ShowUserAgreementPanel", [](bool isShow) { HotFixWindow::ShowUserAgreementPanelActive(isShow); },
+            "(isShow) Shows or hides the agreement panel.");
 }
 
 }  // namespace engine::script::bindings

@@ -1,5 +1,6 @@
 // What scripts see of the audio clip functions: this subsystem's part of `GameUtils`. Sample arrays are Lua
-// arrays of numbers, byte arrays Lua strings. docs/script-api/ui.md lists the functions.
+// arrays of numbers, byte arrays Lua strings. The script API reference is generated from these
+// registrations.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,20 +14,22 @@ namespace engine::script::bindings {
 
 void RegisterAudioClipFunctions(LuaEnv& env) {
     Namespace(env, "GameUtils")
-        // GameUtils.GetClipFloats(clip, start, end): the clip's values start .. end - 1 (an empty array
-        // when end <= start; an error when the range leaves the clip).
-        .Function("GetClipFloats", &GameUtils::GetClipFloats)
-        // GameUtils.GetClip(name, channels, frequency, samples): a clip holding the samples, each
-        // repeated on every channel.
-        .Function("GetClip", &GameUtils::GetClip)
-        // GameUtils.GetWav(samples, wavHz, soundHz): a mono 16-bit WAV file of samples recorded at soundHz,
-        // resampled to wavHz by picking.
-        .Function("GetWav", &GameUtils::GetWav)
-        // GameUtils.GetClipByte(samples): 16-bit little-endian PCM, two bytes per sample.
-        .Function("GetClipByte", &GameUtils::GetClipByte)
-        // GameUtils.GetFloatByByte(bytes): the samples of 16-bit PCM; a last odd byte is ignored.
-        .Function("GetFloatByByte",
-                  [](const std::vector<std::uint8_t>& bytes) { return GameUtils::GetFloatByByte(bytes); });
+        .Function("GetClipFloats", &GameUtils::GetClipFloats,
+                  "(clip, start, finish) The clip's values `start` to `finish` - 1 (an empty array when "
+                  "`finish` <= `start`; an error when the range leaves the clip's sample count)")
+        .Function("GetClip", &GameUtils::GetClip,
+                  "(name, channels, frequency, samples) A new clip of `#samples` sample frames holding the "
+                  "samples, each repeated on every channel.")
+        .Function("GetWav", &GameUtils::GetWav,
+                  "(samples, wavHz, soundHz) A WAV file (mono, 16-bit PCM, 44-byte header with the rate "
+                  "`wavHz`) of samples recorded at `soundHz`, resampled by picking the sample at each step "
+                  "of `soundHz / wavHz`; an error for a rate below 1.")
+        .Function("GetClipByte", &GameUtils::GetClipByte,
+                  "(samples) The samples as 16-bit PCM, two bytes each.")
+        .Function(
+            "GetFloatByByte",
+            [](const std::vector<std::uint8_t>& bytes) { return GameUtils::GetFloatByByte(bytes); },
+            "(bytes) The samples of 16-bit PCM bytes; a last odd byte is ignored.");
 }
 
 }  // namespace engine::script::bindings

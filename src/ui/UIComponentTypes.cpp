@@ -1,4 +1,4 @@
-// The user-interface subsystem's registration.
+// The user-interface subsystem's registration: its component types and their members.
 #include "ui/UIComponentTypes.h"
 
 #include "engine/core/SceneObject.h"
@@ -40,16 +40,26 @@ void RegisterUIComponentTypes() {
     TypeBuilder<BrindleDropDown, engine::Dropdown>("Brindle.UI.BrindleDropDown");
     TypeBuilder<BrindleEmptyImage, engine::ClippableGraphic>("Brindle.UI.BrindleEmptyImage");
     TypeBuilder<BrindleButton, engine::Behaviour>("Brindle.UI.BrindleButton")
-        .Field("isActive", &BrindleButton::isActive)
-        .Field("soundId", &BrindleButton::soundId)
+        .Field("isActive", &BrindleButton::isActive, "false: the button ignores presses and clicks.")
+        .Field("soundId", &BrindleButton::soundId,
+               "Played through the script host's \"SoundPlay\" on each accepted click when greater than 0.")
+        // The press and diverge effect's settings are the prefab's alone.
         .Field("_tweenTarget", &BrindleButton::_tweenTarget)
+        .NotForScripts()
         .Field("_showPressed", &BrindleButton::_showPressed)
+        .NotForScripts()
         .Field("_pressed", &BrindleButton::_pressed)
+        .NotForScripts()
         .Field("_pressedDuration", &BrindleButton::_pressedDuration)
+        .NotForScripts()
         .Field("_showDiverge", &BrindleButton::_showDiverge)
+        .NotForScripts()
         .Field("_diverge", &BrindleButton::_diverge)
+        .NotForScripts()
         .Field("_divergeDuration", &BrindleButton::_divergeDuration)
-        .Field("_clickDelay", &BrindleButton::_clickDelay);
+        .NotForScripts()
+        .Field("_clickDelay", &BrindleButton::_clickDelay)
+        .NotForScripts();
     TypeBuilder<UIButtonScale, engine::Behaviour>("Brindle.UI.UIButtonScale")
         .Field("tweenTarget", &UIButtonScale::tweenTarget)
         .Field("showPressed", &UIButtonScale::showPressed)
@@ -60,16 +70,26 @@ void RegisterUIComponentTypes() {
         .Field("divergeDuration", &UIButtonScale::divergeDuration);
     TypeBuilder<PulseScale, engine::Behaviour>("PulseScale");
     TypeBuilder<UIEventListener, engine::EventTrigger>("UIEventListener")
-        .Field("IsPassEvent", &UIEventListener::IsPassEvent)
-        .Field("IsPassDragEvent", &UIEventListener::IsPassDragEvent);
+        .Field("IsPassEvent", &UIEventListener::IsPassEvent,
+               "Clicks (as a submit, which presses a button), presses and releases also go to the nearest "
+               "object under the pointer, looking through objects whose listener has `IsPassEvent` set; with "
+               "nothing else under the pointer they go nowhere.")
+        .Field("IsPassDragEvent", &UIEventListener::IsPassDragEvent,
+               "Drag begins and drag movements also go to the nearest object under the pointer, looking "
+               "through the listener's own object and every listener that passes drags or clicks (so a drag "
+               "never comes back); drag ends, scrolls and the other events are never passed.");
     TypeBuilder<LinkImageText, engine::Text>("LinkImageText");
     TypeBuilder<SpinWithMouse, engine::Behaviour>("SpinWithMouse")
-        .Field("Speed", &SpinWithMouse::Speed)
-        .Field("Active", &SpinWithMouse::Active)
-        .Field("_target", &SpinWithMouse::_target);
+        .Field("Speed", &SpinWithMouse::Speed,
+               "Degrees per pixel of horizontal drag, halved (0.7 by default).")
+        .Field("Active", &SpinWithMouse::Active, "false: drags turn nothing.")
+        .Field("_target", &SpinWithMouse::_target)
+        .NotForScripts();
     TypeBuilder<NestedScrollRect, engine::Behaviour>("NestedScrollRect")
         .Field("anotherScrollRect", &NestedScrollRect::anotherScrollRect)
-        .Field("thisIsUpAndDown", &NestedScrollRect::thisIsUpAndDown);
+        .NotForScripts()
+        .Field("thisIsUpAndDown", &NestedScrollRect::thisIsUpAndDown)
+        .NotForScripts();
 
     SDKManager::SetScreenLog([](const std::string& line) { FPS::Log(line); });
 }

@@ -11,15 +11,18 @@
 #include "engine/core/Files.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 #include "launch/paths/AssetDataPath.h"
 
 namespace {
 
-TEST(BundlesScript, ScriptDeciphersARepackagedScriptBundleAndRunsItsEntryScript) {
-    engine::testing::World world;
-    engine::script::LuaEnv env;
-    engine::script::InstallAllBindings(env);
+// A world and a Lua state with the whole bridge.
+class BundlesScript : public engine::testing::ScriptTest {
+protected:
+    BundlesScript() : ScriptTest({engine::script::InstallAllBindings}) {}
+};
+
+TEST_F(BundlesScript, ScriptDeciphersARepackagedScriptBundleAndRunsItsEntryScript) {
     AssetDataPath::KeyMaJia = "ab";
 
     engine::BundleWriter w("script/lua.bytes");

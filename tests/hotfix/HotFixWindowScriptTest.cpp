@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "LauncherKit.h"
+#include "engine/Engine.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
+#include "engine/testing/ScriptTest.h"
 #include "engine/uikit/Image.h"
 #include "engine/uikit/Text.h"
 
@@ -13,12 +15,16 @@ using namespace launchertest;
 
 namespace {
 
-TEST(HotFixWindowScriptTest, ScriptsShowPromptsAndHearTheAnswers) {
-    engine::testing::World world;
+// A world with every engine type and a Lua state with the whole bridge.
+class HotFixWindowScriptTest : public engine::testing::ScriptTest {
+protected:
+    HotFixWindowScriptTest()
+        : ScriptTest({engine::script::InstallAllBindings}, {engine::RegisterEngineTypes}) {}
+};
+
+TEST_F(HotFixWindowScriptTest, ScriptsShowPromptsAndHearTheAnswers) {
     UseClientResources();
     AddEventSystem();
-    engine::script::LuaEnv env;
-    engine::script::InstallAllBindings(env);
     env.DoString(R"(
         answers = {}
         HotFixWindow.ShowTipsTwoKey("download 3MB?", function(ok) answers[#answers + 1] = ok end, false)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LauncherKit.h"
+#include "engine/Engine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
 #include "engine/core/PlayerPrefs.h"
@@ -23,7 +24,7 @@ using namespace launchertest;
 namespace {
 
 struct WindowWorld {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     std::vector<bool> answers;
 
     WindowWorld() {
@@ -238,7 +239,7 @@ TEST(HotFixWindowTest, PicturesGoIntoTheBackgroundAndLogoAndTheTeardownDestroysT
 }
 
 TEST(HotFixWindowTest, ATemplateWithoutAChildIsABuildErrorThatNamesIt) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     RegisterSystemTypes();
     const std::string root = world.Root() + "/Resources";
     engine::files::EnsureDirectory(root + "/CSWindow/Prefabs");

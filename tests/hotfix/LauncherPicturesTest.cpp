@@ -12,6 +12,7 @@
 #include <string>
 
 #include "LauncherKit.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/render/Texture2D.h"
 #include "engine/window/CanvasRasterizer.h"
@@ -32,7 +33,7 @@ std::shared_ptr<engine::Texture2D> PackagePicture(const std::string& name) {
 }
 
 void CheckPicture(const std::string& name, const std::function<void()>& show) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     UseClientResources();
     LaunchPictures::Background() = PackagePicture("Loading1.png");
     LaunchPictures::Logo() = PackagePicture("HotFixLogo.png");

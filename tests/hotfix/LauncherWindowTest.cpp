@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LauncherKit.h"
+#include "engine/Engine.h"
 #include "engine/core/Player.h"
 #include "engine/window/DesktopScreen.h"
 #include "engine/window/DesktopWindow.h"
@@ -18,7 +19,7 @@ using namespace launchertest;
 namespace {
 
 struct OffscreenWindow {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     std::unique_ptr<engine::DesktopScreen> screen;
     std::vector<bool> answers;
 

@@ -3,7 +3,7 @@
 
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 #include "launch/paths/AssetDataPath.h"
 #include "sdk/SDKManager.h"
 
@@ -11,11 +11,13 @@ namespace {
 
 using engine::script::LuaEnv;
 
-TEST(SdkScript, ScriptsReadAndWriteThePathRegistryAndAskTheSdkObject) {
-    engine::testing::World world;
-    LuaEnv env;
-    engine::script::InstallAllBindings(env);
+// A world and a Lua state with the whole bridge.
+class SdkScript : public engine::testing::ScriptTest {
+protected:
+    SdkScript() : ScriptTest({engine::script::InstallAllBindings}) {}
+};
 
+TEST_F(SdkScript, ScriptsReadAndWriteThePathRegistryAndAskTheSdkObject) {
     auto results = env.DoString(R"(
         local registry = AssetDataPath.GetInstance()
         AssetDataPath.IsLog = true

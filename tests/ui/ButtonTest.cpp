@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "../engine/uikit/UiScene.h"
+#include "engine/Engine.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/CanvasGroup.h"
 #include "engine/uikit/PointerInput.h"
@@ -22,8 +23,8 @@ using Brindle::UI::UIButtonScale;
 namespace {
 
 struct ButtonScene {
-    engine::testing::World world;
-    uitest::UiScene ui{200, 200};
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui{200, 200};
     std::shared_ptr<Image> image;
     std::shared_ptr<BrindleButton> button;
     std::vector<int> sounds;
@@ -178,9 +179,9 @@ TEST(BrindleButtonTest, ReEnablingUnblocksAndAFailingListenerDoesNotBlockForever
 TEST(UIButtonScaleTest, RaisesItsEventWhenTheDivergeCopyHasGrownAndNeverWithoutIt) {
     for (bool diverge : {true, false}) {
         SCOPED_TRACE(diverge);
-        engine::testing::World world;
+        engine::testing::World world{engine::RegisterEngineTypes};
         RegisterUIComponentTypes();
-        uitest::UiScene ui(200, 200);
+        engine::testing::UiScene ui(200, 200);
         auto image = ui.AddImage("effect", {100, 100}, {60, 30}, Color::White());
         auto effect = image->GetSceneObject()->AddComponent<UIButtonScale>();
         effect->showDiverge = diverge;
@@ -202,7 +203,7 @@ TEST(UIButtonScaleTest, RaisesItsEventWhenTheDivergeCopyHasGrownAndNeverWithoutI
 }
 
 TEST(PulseScaleTest, AlternatesBetweenItsTwoSizesEvery0_7Seconds) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     auto o = SceneObject::Create("pulse");
     o->SetActive(false);
     o->GetTransform()->SetLocalScale({0.2f, 0.2f, 0.2f});

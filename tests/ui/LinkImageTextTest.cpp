@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../engine/uikit/UiScene.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/render/Mesh.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/FixedFont.h"
 #include "engine/uikit/PointerInput.h"
@@ -28,8 +29,8 @@ namespace {
 const std::string kNbsp = "\xC2\xA0";
 
 struct LinkScene {
-    engine::testing::World world;
-    uitest::UiScene ui{400, 300};
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui{400, 300};
     std::shared_ptr<LinkImageText> text;
     // Sprites by name, for the loader; the names the loader was asked for.
     std::map<std::string, std::shared_ptr<Sprite>> sprites;
@@ -59,7 +60,7 @@ struct LinkScene {
         text->onHrefClick().AddListener([this](std::string target) { taps.push_back(std::move(target)); });
     }
     void AddSprite(const std::string& name) {
-        sprites[name] = uitest::MakeSprite(
+        sprites[name] = engine::testing::MakeSprite(
             2, 2, [](int, int) { return Color::White(); }, name);
     }
     static std::string Name(const std::shared_ptr<Image>& image) {

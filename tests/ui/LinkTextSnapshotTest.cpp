@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../engine/uikit/UiScene.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/CanvasSnapshot.h"
 #include "ui/LinkImageText.h"
@@ -30,10 +31,10 @@ const Color kLink(1.0f, 0.8f, 0.0f, 1.0f);
 const Color kSquareA(0.2f, 0.8f, 1.0f, 1.0f);
 const Color kSquareB(0.9f, 0.2f, 0.5f, 1.0f);
 
-std::shared_ptr<LinkImageText> BuildChatLine(const uitest::UiScene& ui) {
+std::shared_ptr<LinkImageText> BuildChatLine(const engine::testing::UiScene& ui) {
     RegisterUIComponentTypes();
     ui.AddImage("background", {120, 20}, {240, 40}, kBackground);
-    auto sticker = uitest::MakeSprite(
+    auto sticker = engine::testing::MakeSprite(
         2, 2, [](int x, int y) { return (x + y) % 2 == 0 ? kSquareA : kSquareB; }, "100");
     LinkImageText::LinkTexthEvent = [](const std::string&) { return std::string("#FFCC00"); };
     LinkImageText::ImageTexthEvent = [sticker](const std::shared_ptr<Image>& image, const std::string& name) {
@@ -59,8 +60,8 @@ bool Near(const Color& a, const Color& b, float within) {
 }
 
 TEST(LinkTextSnapshotTest, ChatLineMatchesTheExpectedPicture) {
-    engine::testing::World world;
-    uitest::UiScene ui(kWidth, kHeight);
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui(kWidth, kHeight);
     BuildChatLine(ui);
     world.Step();
     const std::string png = CanvasSnapshot::RenderPNG(*ui.canvas, kWidth, kHeight);
@@ -101,8 +102,8 @@ TEST(LinkTextSnapshotTest, ChatLineMatchesTheExpectedPicture) {
 }
 
 TEST(LinkTextSnapshotTest, TheLinkIsDrawnInItsColourAndThePictureOverItsPlaceholder) {
-    engine::testing::World world;
-    uitest::UiScene ui(kWidth, kHeight);
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui(kWidth, kHeight);
     auto text = BuildChatLine(ui);
     world.Step();
     auto shot = CanvasSnapshot::Render(*ui.canvas, kWidth, kHeight);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../engine/uikit/UiScene.h"
+#include "engine/Engine.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/Button.h"
 #include "engine/uikit/EventHandlers.h"
@@ -45,8 +46,8 @@ public:
 };
 
 struct ListenerScene {
-    engine::testing::World world;
-    uitest::UiScene ui{200, 200};
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui{200, 200};
     std::vector<std::string> log;
 
     ListenerScene() { RegisterUIComponentTypes(); }
@@ -276,8 +277,8 @@ TEST(UIEventListenerTest, GetReturnsTheListenerOfAnObjectAndDestroyingItReleases
 }
 
 TEST(SpinWithMouseTest, EachDragTurnsTheTargetAboutItsUpAxisByMinusHalfSpeedDegreesPerPixel) {
-    engine::testing::World world;
-    uitest::UiScene ui{200, 200};
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui{200, 200};
     auto spin = ui.AddImage("preview", {100, 100}, {100, 100}, Color(0, 0, 0, 0))
                     ->GetSceneObject()
                     ->AddComponent<SpinWithMouse>();
@@ -320,8 +321,8 @@ TEST(SpinWithMouseTest, EachDragTurnsTheTargetAboutItsUpAxisByMinusHalfSpeedDegr
 // A horizontal pager (200 × 200 over a content of 600 × 200) holding a vertical list (its own 200 × 200
 // view over a content of 200 × 600) with the nested component.
 struct PagerScene {
-    engine::testing::World world;
-    uitest::UiScene ui{200, 200};
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui{200, 200};
     std::shared_ptr<ScrollRect> pager, list;
     std::shared_ptr<NestedScrollRect> nested;
 

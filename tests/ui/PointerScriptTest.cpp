@@ -10,7 +10,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 #include "engine/uikit/PointerInput.h"
 #include "ui/LinkImageText.h"
 #include "ui/UIComponentTypes.h"
@@ -20,16 +20,12 @@ using engine::script::LuaEnv;
 
 namespace {
 
-class PointerScriptTest : public ::testing::Test {
+class PointerScriptTest : public engine::testing::ScriptTest {
 protected:
+    PointerScriptTest() : ScriptTest({engine::script::InstallAllBindings}) { chunkName = "window"; }
     void SetUp() override {
         RegisterUIComponentTypes();
-        script::InstallAllBindings(env);
-        Run(kScene);
-    }
-    std::string Run(const std::string& code) {
-        auto results = env.DoString(code, "window");
-        return results.empty() ? std::string() : results[0].As<std::string>();
+        TextOf(kScene);
     }
     void Click(const Vector2& at) {
         PointerInput::Click(at);
@@ -60,13 +56,10 @@ protected:
         seen = {}
         function Seen() return table.concat(seen, ", ") end
     )";
-
-    engine::testing::World world;
-    LuaEnv env;
 };
 
 TEST_F(PointerScriptTest, AScriptListenerOverAButtonSeesTheClickAndPassesItOn) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local b = Place("Button", canvas.transform, 100, 100, 120, 60)
         b:AddComponent("Image")
         b:AddComponent("Button").onClick:AddListener(function() seen[#seen + 1] = "button" end)
@@ -83,11 +76,11 @@ TEST_F(PointerScriptTest, AScriptListenerOverAButtonSeesTheClickAndPassesItOn) {
               "true true false");
     world.Step();
     Click({100, 100});
-    EXPECT_EQ(Run("return Seen()"), "down Pad 100.0, click Pad, button");
+    EXPECT_EQ(TextOf("return Seen()"), "down Pad 100.0, click Pad, button");
 
     // Faked from the script: a double click with a record of its own, whose position (0, 0) has nothing
     // under it to pass to; a navigation move; an absent function is skipped.
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         seen = {}
         local e = PointerEventRecord()
         e.clickCount = 2
@@ -100,12 +93,12 @@ TEST_F(PointerScriptTest, AScriptListenerOverAButtonSeesTheClickAndPassesItOn) {
         listener:OnPointerClick(e)
         return Seen())"),
               "click Pad, double Pad, move Pad, double Pad");
-    EXPECT_NE(Run("return select(2, pcall(function() listener.onClick = 5 end))").find("function"),
+    EXPECT_NE(TextOf("return select(2, pcall(function() listener.onClick = 5 end))").find("function"),
               std::string::npos);
 }
 
 TEST_F(PointerScriptTest, AScriptChatLineColoursItsLinkLoadsItsPicturesAndHearsTheTap) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local sprites = {}
         for _, name in ipairs({"100", "101"}) do
             local s = Sprite.Create(Texture2D(2, 2), Rect(0, 0, 2, 2))
@@ -137,17 +130,17 @@ TEST_F(PointerScriptTest, AScriptChatLineColoursItsLinkLoadsItsPicturesAndHearsT
     // The text's local origin is its centre, at (100, 100) on the screen.
     Click(Vector2(100, 100) + chat->HrefInfos()[0].boxes[0].Center());
     Click({5, 95});  // on the text, left of the link
-    EXPECT_EQ(Run("return Seen()"), "item_1");
+    EXPECT_EQ(TextOf("return Seen()"), "item_1");
 
     // A malformed number is an error of the assignment, after the text was set.
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local ok, message = pcall(function() chat.text = "<quad name=1 size=1% width=1 frame=1,0/>" end)
         return tostring(ok) .. " " .. tostring(message:find('"1%"', 1, true) ~= nil) .. " " .. chat.text)"),
               "false true <quad name=1 size=1% width=1 frame=1,0/>");
 }
 
 TEST_F(PointerScriptTest, AScriptTurnsAPreviewByDragging) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local spin = SceneObject("Preview"):AddComponent("SpinWithMouse")
         local model = SceneObject("Model")
         local e = PointerEventRecord()
@@ -162,7 +155,7 @@ TEST_F(PointerScriptTest, AScriptTurnsAPreviewByDragging) {
 }
 
 TEST_F(PointerScriptTest, AScriptMakesWavFilesPcmBytesAndClips) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local samples = {}
         for i = 1, 10 do samples[i] = (i - 1) / 10 end
         local wav = GameUtils.GetWav(samples, 8000, 16000)
@@ -181,7 +174,7 @@ TEST_F(PointerScriptTest, AScriptMakesWavFilesPcmBytesAndClips) {
 }
 
 TEST_F(PointerScriptTest, ADestroyedListenerOrLinkTextWhoseFunctionRefersToItIsReleased) {
-    Run(R"lua(
+    TextOf(R"lua(
         weak = setmetatable({}, {__mode = "v"})
         local o = SceneObject("listener")
         local listener = UIEventListener.Get(o)
@@ -199,7 +192,8 @@ TEST_F(PointerScriptTest, ADestroyedListenerOrLinkTextWhoseFunctionRefersToItIsR
     env.FullCollect();
     env.FullCollect();
     EXPECT_EQ(
-        Run("local left = {} for k in pairs(weak) do left[#left + 1] = k end return table.concat(left, ' ')"),
+        TextOf(
+            "local left = {} for k in pairs(weak) do left[#left + 1] = k end return table.concat(left, ' ')"),
         "");
 }
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../engine/uikit/UiScene.h"
+#include "engine/Engine.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Mesh.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/tween/Tween.h"
 #include "engine/uikit/Button.h"
@@ -30,7 +31,7 @@ using namespace engine;
 namespace {
 
 TEST(FPSTest, AddContentKeepsTheLast26Lines) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     auto fps = SceneObject::Create("overlay")->AddComponent<FPS>();
     for (int i = 0; i < 30; ++i) {
         fps->AddContent("line " + std::to_string(i));
@@ -43,7 +44,7 @@ TEST(FPSTest, AddContentKeepsTheLast26Lines) {
 }
 
 TEST(FPSTest, ShowsTheFrameRateAndContentOnlyWithTheLaunchFlag) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     Screen::SetResolution(800, 600);
     auto fps = SceneObject::Create("overlay")->AddComponent<FPS>();
     fps->AddContent("hello");
@@ -64,7 +65,7 @@ TEST(FPSTest, ShowsTheFrameRateAndContentOnlyWithTheLaunchFlag) {
 }
 
 TEST(FPSTest, TheOnScreenLogShowsNewestFirstWithTimes) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     RegisterUIComponentTypes();
     Screen::SetResolution(800, 600);
     FPS::Log("ignored");  // not while the on-screen log is off
@@ -95,7 +96,7 @@ TEST(FPSTest, TheOnScreenLogShowsNewestFirstWithTimes) {
 }
 
 TEST(BrindleToolsTest, AddChildAttachesACopyAtTheOriginWithTheParentsLayer) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     RegisterUIComponentTypes();
     auto parent = SceneObject::Create("parent");
     parent->SetLayer(5);
@@ -124,7 +125,7 @@ TEST(BrindleToolsTest, AddChildAttachesACopyAtTheOriginWithTheParentsLayer) {
 }
 
 TEST(BrindleToolsTest, DestroyTakesTheObjectOutOfTheHierarchyAtOnce) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     auto parent = SceneObject::Create("parent");
     auto child = SceneObject::Create("child");
     child->GetTransform()->SetParent(parent->GetTransform(), false);
@@ -152,7 +153,7 @@ TEST(BrindleToolsTest, DestroyTakesTheObjectOutOfTheHierarchyAtOnce) {
 }
 
 TEST(GameUtilsTest, IsNullTreatsDestroyedObjectsAsNull) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     auto alive = SceneObject::Create("alive");
     auto gone = SceneObject::Create("gone");
     Destroy(gone);
@@ -165,7 +166,7 @@ TEST(GameUtilsTest, IsNullTreatsDestroyedObjectsAsNull) {
 }
 
 TEST(ExtensionMethodTest, FadesThroughACachedCanvasGroupAddedWhenMissing) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     auto o = SceneObject::Create("panel");
     Transform* t = o->GetTransform();
     auto group = ExtensionMethod::GetCanvasGroup(t);
@@ -188,9 +189,9 @@ TEST(ExtensionMethodTest, FadesThroughACachedCanvasGroupAddedWhenMissing) {
 }
 
 TEST(BrindleDropDownTest, RaisesItsEventWhenTheOpenListIsDestroyed) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 300);
-    auto dropdown = uitest::BuildDropdown<Brindle::UI::BrindleDropDown>(ui);
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui(200, 300);
+    auto dropdown = engine::testing::BuildDropdown<Brindle::UI::BrindleDropDown>(ui);
     std::vector<int> events;
     dropdown->onDestroyList.AddListener([&](int v) {
         EXPECT_FALSE(dropdown->IsExpanded());
@@ -212,8 +213,8 @@ TEST(BrindleDropDownTest, RaisesItsEventWhenTheOpenListIsDestroyed) {
 }
 
 TEST(BrindleEmptyImageTest, DrawsNothingButTakesThePointer) {
-    engine::testing::World world;
-    uitest::UiScene ui(100, 100);
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui(100, 100);
     auto area = ui.Rect("area", {50, 50}, {60, 60});
     auto image = area->AddComponent<Brindle::UI::BrindleEmptyImage>();
     auto button = area->AddComponent<Button>();
@@ -231,7 +232,7 @@ TEST(BrindleEmptyImageTest, DrawsNothingButTakesThePointer) {
 }
 
 TEST(TotalManagerTest, OneHostSurvivesSceneChangesAndASecondIsRefused) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     auto host = TotalManager::GetInstance();
     EXPECT_EQ(TotalManager::GetInstance(), host);
     EXPECT_EQ(host->GetSceneObject()->Name(), "TotalManager");

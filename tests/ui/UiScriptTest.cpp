@@ -9,7 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 #include "engine/uikit/Canvas.h"
 #include "engine/uikit/PointerInput.h"
 #include "engine/uikit/RectTransform.h"
@@ -24,18 +24,11 @@ using engine::script::LuaEnv;
 
 namespace {
 
-class UiScriptTest : public ::testing::Test {
+class UiScriptTest : public engine::testing::ScriptTest {
 protected:
-    void SetUp() override {
-        RegisterUIComponentTypes();
-        script::InstallAllBindings(env);
-    }
+    UiScriptTest() : ScriptTest({engine::script::InstallAllBindings}) { chunkName = "window"; }
+    void SetUp() override { RegisterUIComponentTypes(); }
 
-    // Runs `code` and returns its first result as a string.
-    std::string Run(const std::string& code) {
-        auto results = env.DoString(code, "window");
-        return results.empty() ? std::string() : results[0].As<std::string>();
-    }
     // Hands the script host's sound slot to the scripts' global "SoundPlay", as the host does.
     void ConnectSoundSlot() {
         auto soundPlay = std::make_shared<script::LuaFunction<void(int)>>(
@@ -47,9 +40,6 @@ protected:
         PointerInput::Click(at);
         world.Step(dt);
     }
-
-    engine::testing::World world;
-    LuaEnv env;
 };
 
 // The window: a 300 × 200 background centred on a 400 × 300 screen, with an OK button of 120 × 40
@@ -96,7 +86,7 @@ constexpr const char* kWindow = R"(
 )";
 
 TEST_F(UiScriptTest, AScriptBuildsAWindowAndASyntheticClickReachesItsListenerAndTheSoundSlot) {
-    EXPECT_EQ(Run(kWindow), "(-60.00, -20.00, 120.00, 40.00) true");
+    EXPECT_EQ(TextOf(kWindow), "(-60.00, -20.00, 120.00, 40.00) true");
     ConnectSoundSlot();
     auto ok = SceneObject::Find("Window/Background/OkButton");
     ASSERT_TRUE(ok);
@@ -109,29 +99,29 @@ TEST_F(UiScriptTest, AScriptBuildsAWindowAndASyntheticClickReachesItsListenerAnd
     world.Step();
 
     Click({200, 90});
-    EXPECT_EQ(Run("return #clicks .. ' ' .. tostring(clicks[1]) .. ' ' .. table.concat(sounds, ',')"),
+    EXPECT_EQ(TextOf("return #clicks .. ' ' .. tostring(clicks[1]) .. ' ' .. table.concat(sounds, ',')"),
               "1 true 7");
     // Past the click delay, clicks on the background around the button raise nothing.
     world.StepSeconds(0.6, 0.05);
     Click({80, 200});
     Click({200, 115});
-    EXPECT_EQ(Run("return #clicks .. ' ' .. #sounds"), "1 1");
+    EXPECT_EQ(TextOf("return #clicks .. ' ' .. #sounds"), "1 1");
     // The next click on the button counts; a second one at once is blocked but is a double click.
     Click({200, 90});
-    EXPECT_EQ(Run("return #clicks .. ' ' .. doubles .. ' ' .. table.concat(sounds, ',')"), "2 1 7,7");
+    EXPECT_EQ(TextOf("return #clicks .. ' ' .. doubles .. ' ' .. table.concat(sounds, ',')"), "2 1 7,7");
 
     // A failing listener is logged with the script's place; the other listener and the sound still run.
-    Run(R"(button.OnClick:AddListener(function() error("window script failed") end))");
+    TextOf(R"(button.OnClick:AddListener(function() error("window script failed") end))");
     world.StepSeconds(0.6, 0.05);
     Click({200, 90});
     EXPECT_TRUE(world.Log().Contains("window script failed"));
     EXPECT_TRUE(world.Log().Contains("window:"));
     EXPECT_TRUE(world.Log().Contains("stack traceback"));
-    EXPECT_EQ(Run("return #clicks .. ' ' .. #sounds"), "3 3");
+    EXPECT_EQ(TextOf("return #clicks .. ' ' .. #sounds"), "3 3");
 
     // Scripts switch the button off, fake input with a record of their own, and empty its events.
     world.StepSeconds(0.6, 0.05);
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         button.isActive = false
         local e = PointerEventRecord()
         e.clickCount = 2
@@ -145,14 +135,14 @@ TEST_F(UiScriptTest, AScriptBuildsAWindowAndASyntheticClickReachesItsListenerAnd
               "3 1 / 4 2 / 0");
     world.StepSeconds(0.6, 0.05);
     Click({200, 90});
-    EXPECT_EQ(Run("return #clicks .. ' ' .. #sounds"), "4 5");
+    EXPECT_EQ(TextOf("return #clicks .. ' ' .. #sounds"), "4 5");
 }
 
 TEST_F(UiScriptTest, ButtonEventsAreTheButtonsOwnAndCanBeReplacedOrRemovedByFunction) {
-    Run(kWindow);
+    TextOf(kWindow);
     ConnectSoundSlot();
     world.Step();
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local seen = {}
         local function a() seen[#seen + 1] = "a" end
         local function b() seen[#seen + 1] = "b" end
@@ -176,13 +166,13 @@ TEST_F(UiScriptTest, ButtonEventsAreTheButtonsOwnAndCanBeReplacedOrRemovedByFunc
               "true b b 7 2");
     // The script's Invoke raised the window's listener once; the click raises it again.
     Click({200, 90});
-    EXPECT_EQ(Run("return #clicks"), "2");
+    EXPECT_EQ(TextOf("return #clicks"), "2");
 }
 
 TEST_F(UiScriptTest, ADestroyedElementWhoseListenerRefersToItIsReleased) {
     // Window scripts commonly refer to the element in its own listener; once the element is destroyed
     // nothing should keep the element and the listener alive.
-    Run(R"lua(
+    TextOf(R"lua(
         weak = setmetatable({}, {__mode = "v"})
         for _, kind in ipairs({"Brindle.UI.BrindleButton:OnClick", "Button:onClick", "Toggle:onValueChanged",
                                "Dropdown:onValueChanged", "ScrollRect:onValueChanged"}) do
@@ -199,12 +189,13 @@ TEST_F(UiScriptTest, ADestroyedElementWhoseListenerRefersToItIsReleased) {
     env.FullCollect();
     env.FullCollect();
     EXPECT_EQ(
-        Run("local left = {} for k in pairs(weak) do left[#left + 1] = k end return table.concat(left, ' ')"),
+        TextOf(
+            "local left = {} for k in pairs(weak) do left[#left + 1] = k end return table.concat(left, ' ')"),
         "");
 }
 
 TEST_F(UiScriptTest, ScriptsCopyAndDestroyWithTheToolsAndTestForNull) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local Tools = Brindle.UI.BrindleTools
         local panel = SceneObject("Panel")
         panel.layer = 5
@@ -225,7 +216,7 @@ TEST_F(UiScriptTest, ScriptsCopyAndDestroyWithTheToolsAndTestForNull) {
 }
 
 TEST_F(UiScriptTest, TheFrameRateOverlayTakesContentAndTheOnScreenLog) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         FPS.IsScreenLog = true
         FPS.Log("opened bag")
         local overlay = SceneObject.Find("FPS"):GetComponent("FPS")

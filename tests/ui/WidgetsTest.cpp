@@ -4,10 +4,11 @@
 
 #include <vector>
 
-#include "../engine/uikit/UiScene.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/tween/Tween.h"
 #include "engine/uikit/FixedFont.h"
@@ -50,7 +51,7 @@ struct Ticker {
 };
 
 TEST(TextAnimationTest, ThreeLinesRiseInTurnWhileThePreviousOneReturns) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     Ticker ticker(3);
     ticker.root->SetActive(true);
     // After each second: the line that rose is up (35), the one before it back at the start (5).
@@ -73,7 +74,7 @@ TEST(TextAnimationTest, ThreeLinesRiseInTurnWhileThePreviousOneReturns) {
 }
 
 TEST(TextAnimationTest, DisablingMidMovePutsEveryLineBackAndStopsTheMoves) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     Ticker ticker(3);
     ticker.root->SetActive(true);
     world.StepSeconds(1.5, 0.25);
@@ -96,7 +97,7 @@ TEST(TextAnimationTest, DisablingMidMovePutsEveryLineBackAndStopsTheMoves) {
 }
 
 TEST(TextAnimationTest, WithoutChildrenNothingMoves) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     Ticker ticker(0);
     ticker.root->SetActive(true);
     world.StepSeconds(2.0, 0.25);
@@ -107,16 +108,16 @@ TEST(TextAnimationTest, WithoutChildrenNothingMoves) {
 std::vector<std::shared_ptr<Sprite>> Frames(int n) {
     std::vector<std::shared_ptr<Sprite>> out;
     for (int i = 0; i < n; ++i) {
-        out.push_back(uitest::MakeSprite(
+        out.push_back(engine::testing::MakeSprite(
             1, 1, [](int, int) { return Color::White(); }, std::to_string(i)));
     }
     return out;
 }
 
 TEST(StickerTest, ConstantFrameTimeMovesWholeFramesAndKeepsTheRest) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     Time::SetMaximumDeltaTime(1.0f);
-    uitest::UiScene ui;
+    engine::testing::UiScene ui;
     auto a = ui.AddImage("a", {50, 50}, {10, 10}, Color::White());
     auto b = ui.AddImage("b", {70, 50}, {10, 10}, Color::White());
     auto frames = Frames(4);
@@ -142,8 +143,8 @@ TEST(StickerTest, ConstantFrameTimeMovesWholeFramesAndKeepsTheRest) {
 }
 
 TEST(StickerTest, VaryingFrameTimesShowEachFrameForItsTime) {
-    engine::testing::World world;
-    uitest::UiScene ui;
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui;
     auto image = ui.AddImage("a", {50, 50}, {10, 10}, Color::White());
     auto frames = Frames(2);
     Sticker sticker;
@@ -188,7 +189,7 @@ std::vector<std::shared_ptr<Renderer>> AddRenderers(SceneObject& parent) {
 }
 
 TEST(OrderInLayerTest, BelowAPanelOfOrder10GivesOrder9AndFollowsThePanel) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     RegisterUIComponentTypes();
     auto panelObject = SceneObject::Create("panel");
     auto panel = panelObject->AddComponent<Canvas>();
@@ -220,7 +221,7 @@ TEST(OrderInLayerTest, BelowAPanelOfOrder10GivesOrder9AndFollowsThePanel) {
 }
 
 TEST(UIEffectOrderInLayerTest, KeepsItsRenderersJustAboveTheRootPanel) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     auto root = SceneObject::Create("window");
     auto panel = root->AddComponent<Canvas>();
     panel->sortingOrder = 4;
@@ -244,8 +245,8 @@ TEST(UIEffectOrderInLayerTest, KeepsItsRenderersJustAboveTheRootPanel) {
 }
 
 TEST(GradientMaskTest, WritesQuadCornersIntoTheSecondTextureCoordinate) {
-    engine::testing::World world;
-    uitest::UiScene ui;
+    engine::testing::World world{engine::RegisterEngineTypes};
+    engine::testing::UiScene ui;
     auto label = ui.Rect("label", {100, 100}, {200, 40});
     auto text = label->AddComponent<Text>();
     text->SetFont(Font::Fixed());

@@ -1,5 +1,7 @@
 // Registration of the animation layer's object types.
+#include "engine/animation/AnimationTypes.h"
 #include "engine/animation/AnimationClip.h"
+
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {

@@ -1,7 +1,9 @@
 // Registration of the asset layer's object types.
+#include "engine/assets/AssetsTypes.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/TextAsset.h"
+
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {

@@ -114,21 +114,7 @@ void Resources::SetRoot(std::string directory) {
         Debug::LogWarning(std::string(kLog) + "the resource tree " + T().root + " is not a directory");
         return;
     }
-    std::vector<std::string> files;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!name.empty() && name.front() == '.') {
-            if (it->is_directory()) {
-                it.disable_recursion_pending();
-            }
-            continue;
-        }
-        if (it->is_regular_file()) {
-            files.push_back(std::filesystem::relative(it->path(), root).generic_string());
-        }
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = engine::files::ListFiles(T().root, ec);
     for (const auto& f : files) {
         T().byKey[engine::files::AsciiLower(engine::files::WithoutExtension(f))].push_back(f);
         if (SourceKindOf(f) == AssetKind::Scene) {

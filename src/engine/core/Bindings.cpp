@@ -2,8 +2,8 @@
 // their operators (vectors, quaternions, colours, rectangles, matrices, boxes, rays), asynchronous
 // operations, time, the application, the screen, persisted settings, layers and the log. Script
 // names follow one rule: properties in lower camel case (`position`, `localScale`, `activeSelf`), methods
-// and static functions in PascalCase as in C++ (`SetActive`, `GetComponent`). docs/script-api/core.md
-// lists every member.
+// and static functions in PascalCase as in C++ (`SetActive`, `GetComponent`). The script API reference is
+// generated from these registrations.
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -182,10 +182,10 @@ void RegisterGeometry(LuaEnv& env) {
     Class<Ray>(env, "Ray")
         .Factory([](const Vector3& origin, const Vector3& direction) { return Ray(origin, direction); })
         .Field("origin", &Ray::origin)
-        // Kept normalised, as the constructor does.
         .Property(
             "direction", [](const Ray& r) { return r.direction; },
-            [](Ray& r, const Vector3& d) { r.direction = Vec::Normalize(d); })
+            [](Ray& r, const Vector3& d) { r.direction = Vec::Normalize(d); },
+            "Kept normalised, as the constructor does.")
         .Method("GetPoint", &Ray::GetPoint)
         .Meta("__tostring",
               [](const Ray& r) { return "Origin: " + Format(r.origin) + ", Dir: " + Format(r.direction); });
@@ -325,13 +325,14 @@ void RegisterMath(LuaEnv& env) {
         .StaticProperty("gray", &Color::Gray)
         .Function("Lerp", &Color::Lerp)
         .Function("LerpUnclamped", &Color::LerpUnclamped)
-        // ok, colour: false and nil for text that is not "#RRGGBB" or "#RRGGBBAA".
-        .Function("TryParseHtml",
-                  [](const std::string& text) {
-                      Color c;
-                      bool ok = Color::TryParseHtml(text, c);
-                      return std::make_tuple(ok, ok ? std::optional<Color>(c) : std::nullopt);
-                  })
+        .Function(
+            "TryParseHtml",
+            [](const std::string& text) {
+                Color c;
+                bool ok = Color::TryParseHtml(text, c);
+                return std::make_tuple(ok, ok ? std::optional<Color>(c) : std::nullopt);
+            },
+            "ok, colour: false and nil for text that is not \"#RRGGBB\" or \"#RRGGBBAA\".")
         .Method("ToHtmlRGBA", &Color::ToHtmlRGBA)
         .Meta("__add", [](const Color& a, const Color& b) { return a + b; })
         .Meta("__sub", [](const Color& a, const Color& b) { return a - b; })
@@ -383,13 +384,13 @@ void RegisterMath(LuaEnv& env) {
         .Function("DeltaAngle", &Mathf::DeltaAngle)
         .Function("LerpAngle", &Mathf::LerpAngle)
         .Function("SmoothStep", &Mathf::SmoothStep)
-        // value, velocity = Mathf.SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime)
         .Function(
             "SmoothDamp",
             [](float current, float target, float velocity, float smoothTime, float maxSpeed, float dt) {
                 float v = Mathf::SmoothDamp(current, target, velocity, smoothTime, maxSpeed, dt);
                 return std::make_tuple(v, velocity);
-            })
+            },
+            "value, velocity = Mathf.SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime)")
         .Function("RoundToInt", &Mathf::RoundToInt)
         .Function("FloorToInt", &Mathf::FloorToInt)
         .Function("CeilToInt", &Mathf::CeilToInt)
@@ -400,26 +401,39 @@ void RegisterMath(LuaEnv& env) {
 
 void RegisterObjects(LuaEnv& env) {
     Class<Object>(env, "Object")
-        .Property("name", &Object::Name, &Object::SetName)
-        .Method("GetInstanceID", &Object::GetInstanceID)
-        // The bridge's null test: true for nil and for destroyed objects (a destroyed object is never
-        // == nil in Lua).
-        .RawFunction("IsNull",
-                     [](lua_State* L) {
-                         lua_pushboolean(L, IsNull(L, 1));
-                         return 1;
-                     })
-        .Function("Destroy", [](Object* o) { Destroy(o); })
+        .Property("name", &Object::Name, &Object::SetName, "The object's name.")
+        .Method("GetInstanceID", &Object::GetInstanceID, "A number unique to the object in this run.")
+        .RawFunction(
+            "IsNull",
+            [](lua_State* L) {
+                lua_pushboolean(L, IsNull(L, 1));
+                return 1;
+            },
+            "(x) True for `nil` and for destroyed objects — the null test of scripts.")
+        .Function(
+            "Destroy", [](Object* o) { Destroy(o); },
+            "(obj, delaySeconds) Destroyed at once for `IsNull`, torn down at the end of the frame (after "
+            "the delay, in scaled time)")
         .Function("Destroy", [](Object* o, double delaySeconds) { Destroy(o, delaySeconds); })
-        .Function("DestroyImmediate", [](Object* o) { DestroyImmediate(o); })
-        .Function("DontDestroyOnLoad", [](SceneObject* o) { DontDestroyOnLoad(o); })
-        .Function("Instantiate", [](const SceneObject& original) { return Instantiate(original); })
-        .Function("Instantiate", [](const SceneObject& original,
-                                    Transform* parent) { return Instantiate(original, parent); })
-        .Function("Instantiate",
-                  [](const SceneObject& original, Transform* parent, bool worldPositionStays) {
-                      return Instantiate(original, parent, worldPositionStays);
-                  })
+        .Function(
+            "DestroyImmediate", [](Object* o) { DestroyImmediate(o); }, "(obj) Destroyed and torn down now.")
+        .Function(
+            "DontDestroyOnLoad", [](SceneObject* o) { DontDestroyOnLoad(o); },
+            "(sceneObject) The object (its root) survives scene loads.")
+        .Function(
+            "Instantiate", [](const SceneObject& original) { return Instantiate(original); },
+            "(sceneObject, parent, worldPositionStays) A copy of the hierarchy; a destroyed original or parent "
+            "raises `attempt to use a destroyed object`.")
+        .Function(
+            "Instantiate",
+            [](const SceneObject& original, Transform* parent) { return Instantiate(original, parent); },
+            "(sceneObject, position, rotation, parent) A copy placed in the world.")
+        .Function(
+            "Instantiate",
+            [](const SceneObject& original, Transform* parent, bool worldPositionStays) {
+                return Instantiate(original, parent, worldPositionStays);
+            },
+            "(component, parent) Copies the component's scene object, returns the copy's matching component.")
         .Function("Instantiate",
                   [](const SceneObject& original, const Vector3& position, const Quaternion& rotation) {
                       return Instantiate(original, position, rotation);
@@ -433,66 +447,88 @@ void RegisterObjects(LuaEnv& env) {
         });
 
     Class<SceneObject, Object>(env, "SceneObject")
-        .Factory([] { return SceneObject::Create(); })
-        .Factory([](std::string name) { return SceneObject::Create(std::move(name)); })
-        .Function("Find", &SceneObject::Find)
-        .Function("FindWithTag", &SceneObject::FindWithTag)
-        .Function("FindAllWithTag", &SceneObject::FindAllWithTag)
-        .Property("transform", &SceneObject::GetTransform)
-        .Property("activeSelf", &SceneObject::ActiveSelf)
-        .Property("activeInHierarchy", &SceneObject::ActiveInHierarchy)
-        .Property("layer", &SceneObject::Layer, &SceneObject::SetLayer)
-        .Property("tag", &SceneObject::Tag, &SceneObject::SetTag)
-        .Method("SetActive", &SceneObject::SetActive)
-        .Method("CompareTag", &SceneObject::CompareTag)
-        .Method("AddComponent", [](SceneObject& o, std::string_view type) { return o.AddComponent(type); })
-        .Method("GetComponent",
-                [](const SceneObject& o, std::string_view type) { return o.GetComponent(type); })
-        .Method("GetComponents", &ComponentsNamed);
+        .Factory([] { return SceneObject::Create(); },
+                 "(name) A root object of the active scene (\"New Object\" when unnamed)")
+        .Factory([](std::string name) { return SceneObject::Create(std::move(name)); },
+                 "(name) A root object of the active scene (\"New Object\" when unnamed)")
+        .Function("Find", &SceneObject::Find,
+                  "(name) The first active object named so; `\"a/b\"` is a path of names, `\"/a/b\"` starts "
+                  "at a root.")
+        .Function("FindWithTag", &SceneObject::FindWithTag, "(tag) One object, or an array.")
+        .Function("FindAllWithTag", &SceneObject::FindAllWithTag, "(tag) One object, or an array.")
+        .Property("transform", &SceneObject::GetTransform, "Its `Transform`")
+        .Property("activeSelf", &SceneObject::ActiveSelf,
+                  "Its own switch; whether it and all its parents are active.")
+        .Property("activeInHierarchy", &SceneObject::ActiveInHierarchy,
+                  "Its own switch; whether it and all its parents are active.")
+        .Property("layer", &SceneObject::Layer, &SceneObject::SetLayer, "0 to 31 (others raise an error)")
+        .Property("tag", &SceneObject::Tag, &SceneObject::SetTag, "\"Untagged\" by default.")
+        .Method("SetActive", &SceneObject::SetActive, "(bool) ")
+        .Method("CompareTag", &SceneObject::CompareTag, "(tag) ")
+        .Method(
+            "AddComponent", [](SceneObject& o, std::string_view type) { return o.AddComponent(type); },
+            "(typeName) A new component of a registered type, or `nil` for an unknown name.")
+        .Method(
+            "GetComponent", [](const SceneObject& o, std::string_view type) { return o.GetComponent(type); },
+            "(typeName) The first component of that type or a derived one, or `nil`")
+        .Method("GetComponents", &ComponentsNamed, "(typeName) All of them, as an array.");
 
     Class<Component, Object>(env, "Component")
-        .Property("sceneObject", &Component::GetSceneObject)
-        .Property("transform", &Component::GetTransform)
-        .Method("GetComponent", [](const Component& c, std::string_view type) -> std::shared_ptr<Component> {
-            SceneObject* o = c.GetSceneObject();
-            return o != nullptr ? o->GetComponent(type) : nullptr;
-        });
+        .Property("sceneObject", &Component::GetSceneObject, "The scene object it is attached to.")
+        .Property("transform", &Component::GetTransform, "That object's transform.")
+        .Method(
+            "GetComponent",
+            [](const Component& c, std::string_view type) -> std::shared_ptr<Component> {
+                SceneObject* o = c.GetSceneObject();
+                return o != nullptr ? o->GetComponent(type) : nullptr;
+            },
+            "(typeName) A component of the same scene object.");
 
     Class<Behaviour, Component>(env, "Behaviour")
-        .Property("enabled", &Behaviour::Enabled, &Behaviour::SetEnabled)
-        .Property("isActiveAndEnabled", &Behaviour::IsActiveAndEnabled);
+        .Property("isActiveAndEnabled", &Behaviour::IsActiveAndEnabled, "Enabled and on an active object.");
 
     Class<Transform, Component>(env, "Transform")
-        .Property("position", &Transform::Position, &Transform::SetPosition)
-        .Property("rotation", &Transform::Rotation, &Transform::SetRotation)
-        .Property("eulerAngles", &Transform::EulerAngles, &Transform::SetEulerAngles)
-        .Property("localPosition", &Transform::LocalPosition, &Transform::SetLocalPosition)
-        .Property("localRotation", &Transform::LocalRotation, &Transform::SetLocalRotation)
-        .Property("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
-        .Property("localScale", &Transform::LocalScale, &Transform::SetLocalScale)
-        .Property("lossyScale", &Transform::LossyScale)
-        .Property("forward", &Transform::Forward, &Transform::SetForward)
-        .Property("right", &Transform::Right)
-        .Property("up", &Transform::Up)
-        .Property("parent", &Transform::Parent,
-                  [](Transform& t, Transform* parent) { t.SetParent(parent, true); })
-        .Property("root", &Transform::Root)
+        .Property("position", &Transform::Position, &Transform::SetPosition,
+                  "World placement (`Vector3`, `Quaternion`, degrees)")
+        .Property("rotation", &Transform::Rotation, &Transform::SetRotation,
+                  "World placement (`Vector3`, `Quaternion`, degrees)")
+        .Property("eulerAngles", &Transform::EulerAngles, &Transform::SetEulerAngles,
+                  "World placement (`Vector3`, `Quaternion`, degrees)")
+        .Property("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles,
+                  "Relative to the parent.")
+        .Property("lossyScale", &Transform::LossyScale, "World scale.")
+        .Property("forward", &Transform::Forward, &Transform::SetForward,
+                  "The world direction of local +z; setting it turns the transform.")
+        .Property("right", &Transform::Right, "World directions of local +x and +y.")
+        .Property("up", &Transform::Up, "World directions of local +x and +y.")
+        .Property(
+            "parent", &Transform::Parent, [](Transform& t, Transform* parent) { t.SetParent(parent, true); },
+            "Setting it keeps the world placement; `nil` makes the object a root.")
+        .Property("root", &Transform::Root, "The topmost transform.")
         .Property("childCount", &Transform::ChildCount)
-        .Method("SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent, true); })
+        .Method(
+            "SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent, true); },
+            "(parent, worldPositionStays) `worldPositionStays` defaults to true; a destroyed parent raises "
+            "`attempt to use a destroyed object`.")
         .Method("SetParent", &Transform::SetParent)
-        .Method("GetChild", &Transform::GetChild)
-        .Method("Find", &Transform::Find)
-        .Method("IsChildOf", &Transform::IsChildOf)
+        .Method("GetChild", &Transform::GetChild, "(index) ")
+        .Method("Find", &Transform::Find,
+                "(path) A child by name or a path of names (\"Arm/Hand\"), or `nil`")
+        .Method("IsChildOf", &Transform::IsChildOf, "(transform) ")
         .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
-        .Method("SetSiblingIndex", &Transform::SetSiblingIndex)
+        .Method("SetSiblingIndex", &Transform::SetSiblingIndex, "(i) ")
         .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
         .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
         .Method("DetachChildren", &Transform::DetachChildren)
-        .Method("Translate", [](Transform& t, const Vector3& v) { t.Translate(v); })
+        .Method(
+            "Translate", [](Transform& t, const Vector3& v) { t.Translate(v); },
+            "(v, local) World space, or local axes when `local` is true.")
         .Method("Translate", &Transform::Translate)
-        .Method("Rotate", [](Transform& t, const Vector3& euler) { t.Rotate(euler); })
+        .Method(
+            "Rotate", [](Transform& t, const Vector3& euler) { t.Rotate(euler); },
+            "(eulerDegrees, local) Local axes by default.")
         .Method("Rotate", &Transform::Rotate)
-        .Method("RotateAround", &Transform::RotateAround)
+        .Method("RotateAround", &Transform::RotateAround, "(point, axis, degrees) ")
         .Method("LookAt", [](Transform& t, const Vector3& target) { t.LookAt(target); })
         .Method("LookAt", [](Transform& t, const Transform& target) { t.LookAt(target.Position()); })
         .Method("LookAt", &Transform::LookAt)
@@ -502,18 +538,37 @@ void RegisterObjects(LuaEnv& env) {
         .Method("InverseTransformDirection", &Transform::InverseTransformDirection)
         .Method("TransformVector", &Transform::TransformVector)
         .Method("InverseTransformVector", &Transform::InverseTransformVector)
-        .Method("SetPositionAndRotation", &Transform::SetPositionAndRotation)
-        .Method("SetLocalPositionAndRotation", &Transform::SetLocalPositionAndRotation);
+        .Method("SetPositionAndRotation", &Transform::SetPositionAndRotation, "(p, q) ")
+        .Method("SetLocalPositionAndRotation", &Transform::SetLocalPositionAndRotation, "(p, q) ");
 
     // Web requests, bundle loads and resource loads are operations; scripts poll them once per frame.
-    Class<AsyncOperation>(env, "AsyncOperation")
-        .Property("isDone", &AsyncOperation::IsDone)
-        .Property("progress", &AsyncOperation::Progress)
-        .Field("priority", &AsyncOperation::priority);
+    Class<AsyncOperation>(env, "AsyncOperation",
+                          R"md(```lua
+local open = AssetBundle.LoadFromFileAsync(path)
+-- later frames:
+if open.isDone and open.assetBundle then
+    local load = open.assetBundle:LoadAssetAsync("Login", "SceneObject")
+end
+```
+
+Something that finishes in a later frame: web requests (`WebRequest`, net-web.md), bundle and asset loads
+(`AssetBundleCreateRequest`, `AssetBundleRequest`, `ResourceRequest`, engine-assets.md), and what
+`PostWebRequest:Get` answers. Scripts poll it once per frame.
+
+What `PostWebRequest:Get` and `OnAsyncGet` answer, the base of `WebRequest` and of the asset requests:
+`isDone`, `progress` (ro), `priority` (rw). See engine-core.md.)md")
+        .Property(
+            "isDone", &AsyncOperation::IsDone,
+            "True once it has finished (successfully or not: each kind says where its result and error are)")
+        .Property("progress", &AsyncOperation::Progress, "0 to 1.")
+        .Field("priority", &AsyncOperation::priority, "An ordering hint for loads.");
 }
 
 void RegisterServices(LuaEnv& env) {
-    Namespace(env, "Time")
+    Namespace(
+        env, "Time",
+        R"md(`deltaTime`, `unscaledDeltaTime`, `time`, `unscaledTime`, `realtimeSinceStartup`, `timeSinceLevelLoad`,
+`frameCount`, `inFixedTimeStep` (all ro); `timeScale`, `fixedDeltaTime`, `maximumDeltaTime` (rw).)md")
         .StaticProperty("deltaTime", &Time::DeltaTime)
         .StaticProperty("unscaledDeltaTime", &Time::UnscaledDeltaTime)
         .StaticProperty("time", &Time::GameTime)
@@ -532,7 +587,13 @@ void RegisterServices(LuaEnv& env) {
                    RuntimePlatform::Android, RuntimePlatform::IPhonePlayer, RuntimePlatform::Other}) {
         platforms.Value(RuntimePlatformName(p), p);
     }
-    Namespace(env, "Application")
+    Namespace(env, "Application",
+              R"md(`platform` (a `RuntimePlatform` value), `isEditor`, `isMobilePlatform`, `isPlaying`,
+`streamingAssetsPath`, `persistentDataPath`, `temporaryCachePath`, `version` (all ro);
+`targetFrameRate` (rw); `OpenURL(url)`, `Quit()`.
+
+`RuntimePlatform`: `WindowsEditor OSXEditor LinuxEditor WindowsPlayer OSXPlayer LinuxPlayer Android
+IPhonePlayer Other`.)md")
         .StaticProperty("platform", &Application::Platform)
         .StaticProperty("isEditor", &Application::IsEditor)
         .StaticProperty("isMobilePlatform", &Application::IsMobilePlatform)
@@ -545,7 +606,10 @@ void RegisterServices(LuaEnv& env) {
         .Function("OpenURL", &Application::OpenURL)
         .Function("Quit", &Application::Quit);
 
-    Namespace(env, "Screen")
+    Namespace(
+        env, "Screen",
+        R"md(`width`, `height`, `dpi`, `safeArea` (a `Rect`, pixels from the bottom-left) (ro); `sleepTimeout` (rw,
+with the constants `Screen.NeverSleep` and `Screen.SystemSetting`); `SetResolution(width, height)`.)md")
         .StaticProperty("width", &Screen::Width)
         .StaticProperty("height", &Screen::Height)
         .StaticProperty("dpi", &Screen::Dpi)
@@ -555,7 +619,10 @@ void RegisterServices(LuaEnv& env) {
         .Constant("SystemSetting", Screen::SystemSetting)
         .Function("SetResolution", &Screen::SetResolution);
 
-    Namespace(env, "PlayerPrefs")
+    Namespace(env, "PlayerPrefs",
+              R"md(Persisted settings, saved at the end of any frame that changed them: `SetInt(key, v)`,
+`GetInt(key[, default])`, `SetFloat`, `GetFloat(key[, default])`, `SetString`,
+`GetString(key[, default])`, `HasKey`, `DeleteKey`, `DeleteAll`, `Save()` (true when written).)md")
         .Function("SetInt", &PlayerPrefs::SetInt)
         .Function("GetInt", [](const std::string& key) { return PlayerPrefs::GetInt(key); })
         .Function("GetInt", &PlayerPrefs::GetInt)
@@ -570,12 +637,18 @@ void RegisterServices(LuaEnv& env) {
         .Function("DeleteAll", &PlayerPrefs::DeleteAll)
         .Function("Save", &PlayerPrefs::Save);
 
-    Namespace(env, "Debug")
+    Namespace(
+        env, "Debug",
+        R"md(`Debug.Log(...)`, `Debug.LogWarning(...)`, `Debug.LogError(...)`: any values, joined by spaces like
+`print`, written to the engine's log.)md")
         .RawFunction("Log", &LogArguments<&Debug::Log>)
         .RawFunction("LogWarning", &LogArguments<&Debug::LogWarning>)
         .RawFunction("LogError", &LogArguments<&Debug::LogError>);
 
-    Namespace(env, "LayerMask")
+    Namespace(
+        env, "LayerMask",
+        R"md(`NameToLayer(name)` (-1 when unknown), `LayerToName(layer)`, `GetMask(name, ...)` (the bits of the named
+layers).)md")
         .Function("NameToLayer", &LayerMask::NameToLayer)
         .Function("LayerToName", &LayerMask::LayerToName)
         .RawFunction("GetMask", &GetMask);
@@ -584,6 +657,33 @@ void RegisterServices(LuaEnv& env) {
 }  // namespace
 
 void engine_core(LuaEnv& env) {
+    Page(
+        env, "Engine core for scripts",
+        R"md(What scripts see of the engine core (`src/engine/core/Bindings.cpp`). Properties are lower camel case;
+methods and static functions are PascalCase. "ro" marks read-only properties. Indices are 0-based as in
+C++. See `engine-script.md` for how values, objects, null and errors behave.
+
+## Math value types
+
+All are values: reading gives a copy (see `engine-script.md`). The world is left-handed (x right, y up, z
+forward); Euler angles are degrees, applied about z, then x, then y.
+
+| type | construct | fields | properties | statics | operators |
+|---|---|---|---|---|---|
+| `Vector2` | `()`, `(x, y)` | `x y` | `magnitude sqrMagnitude normalized` (ro) | `zero one up right`; `Dot Distance Lerp` | `+ - * / unary- == tostring` |
+| `Vector3` | `()`, `(x, y)`, `(x, y, z)` | `x y z` | `magnitude sqrMagnitude normalized` (ro) | `zero one up down left right forward back`; `Dot Cross Distance Lerp LerpUnclamped MoveTowards Angle SignedAngle Project ProjectOnPlane Reflect Scale ClampMagnitude Normalize Min Max` | `+ - * / unary- == tostring` (`*` and `/` by a number) |
+| `Vector4` | `()`, `(x, y, z, w)` | `x y z w` | `magnitude` (ro) | `Dot` | `+ - * / unary- == tostring` |
+| `Quaternion` | `()` (identity), `(x, y, z, w)` | `x y z w` | `eulerAngles` (rw), `normalized` (ro) | `identity`; `Euler(x, y, z)`, `Euler(v)`, `AngleAxis LookRotation FromToRotation Slerp SlerpUnclamped Lerp RotateTowards Angle Inverse Dot` | `q * q`, `q * v` (rotates a `Vector3`), `==` (same rotation), `tostring` |
+| `Color` | `()`, `(r, g, b)`, `(r, g, b, a)` | `r g b a` | | `white black clear red green blue yellow gray`; `Lerp LerpUnclamped`; `ok, c = TryParseHtml("#RRGGBB[AA]")` | `+ -`, `*` (by a colour or a number), `/`, `==`, `tostring`; method `ToHtmlRGBA()` |
+| `Rect` | `()`, `(x, y, width, height)` | `x y width height` | `xMin yMin xMax yMax position size center` (ro) | `MinMaxRect(xmin, ymin, xmax, ymax)` | `==`, `tostring`; methods `Contains(v2) Overlaps(rect)` |
+| `Matrix4x4` | `()` (zero), `(c0, c1, c2, c3)` (four `Vector4` columns) | `m00` … `m33` (row, column: `m03` is the x translation) | `inverse transpose determinant` (ro) | `identity zero`; `TRS(position, rotation, scale) Perspective(fov, aspect, near, far) Ortho(left, right, bottom, top, near, far)` | `m * m`, `m * Vector4`, `==`, `tostring` (four rows); methods `GetColumn(i) SetColumn(i, v4) GetRow(i) SetRow(i, v4)` (i 0 to 3, others raise an error), `MultiplyPoint(v3)` (with the perspective divide), `MultiplyPoint3x4(v3)`, `MultiplyVector(v3)` |
+| `Bounds` | `()`, `(center, size)` | `center extents` | `size min max` (rw) | | `==`, `tostring`; methods `SetMinMax(min, max) Encapsulate(point or bounds) Expand(amount) Contains(p) Intersects(b) ClosestPoint(p) SqrDistance(p)` |
+| `Ray` | `(origin, direction)` | `origin` | `direction` (rw, kept normalised) | | `tostring`; method `GetPoint(distance)` |
+
+`Mathf`: constants `PI Deg2Rad Rad2Deg Epsilon Infinity`; `Clamp Clamp01 Lerp LerpUnclamped InverseLerp
+Sign MoveTowards Approximately Repeat PingPong DeltaAngle LerpAngle SmoothStep RoundToInt FloorToInt
+CeilToInt IsPowerOfTwo NextPowerOfTwo ClosestPowerOfTwo`, and
+`value, velocity = Mathf.SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime)`.)md");
     RegisterMath(env);
     RegisterObjects(env);
     RegisterServices(env);

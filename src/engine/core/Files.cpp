@@ -1,6 +1,8 @@
 // File helpers.
 #include "engine/core/Files.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -141,6 +143,27 @@ std::string AsciiLower(std::string_view text) {
 
 void SetBeforeRenameHookForTesting(std::function<void(const std::string&)> hook) {
     BeforeRenameHook() = std::move(hook);
+}
+
+std::vector<std::string> ListFiles(const std::string& root, std::error_code& error, bool withHidden) {
+    std::vector<std::string> out;
+    error.clear();
+    const std::filesystem::path base(root);
+    for (auto it = std::filesystem::recursive_directory_iterator(base, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!withHidden && !name.empty() && name.front() == '.') {
+            if (it->is_directory()) {
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        if (it->is_regular_file()) {
+            out.push_back(std::filesystem::relative(it->path(), base).generic_string());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace engine::files

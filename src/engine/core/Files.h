@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace engine::files {
@@ -33,6 +34,11 @@ std::string WithoutExtension(std::string_view path);
 // Only the ASCII letters lower-cased: names and paths are compared this way everywhere (bundle names,
 // resource paths, extensions), so that every side agrees whatever the locale.
 std::string AsciiLower(std::string_view text);
+
+// Every regular file below the directory `root`, as paths relative to it with "/" separators, sorted;
+// files and folders whose names start with a dot are left out unless `withHidden`. When listing fails
+// `error` says why and the files found until then are returned.
+std::vector<std::string> ListFiles(const std::string& root, std::error_code& error, bool withHidden = false);
 
 // Tests: called by WriteAtomic after the temporary file is complete and before the rename; a hook that
 // throws stands for a process that died at that moment.

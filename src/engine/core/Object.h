@@ -69,6 +69,7 @@ private:
     friend void Destroy(Object* object, double delaySeconds);
     friend void DestroyImmediate(Object* object);
     friend class Player;
+    friend class DestroyQueue;
 
     int _instanceId;
     std::string _name;

@@ -1,5 +1,7 @@
-// The player: the engine's frame loop and the owner of everything that runs in it (scenes, behaviours,
-// routines, delayed calls, frame hooks of the engine's layers, the main-thread queue and the time).
+// The player: the engine's frame loop. It keeps the behaviours and the frame order, and calls on the
+// parts that own the rest: the time (FrameTime), the frame hooks of the engine's layers (FrameHooks), the
+// main-thread queue (MainThreadQueue), routines (RoutineScheduler), delayed calls (DelayedCalls),
+// destruction (DestroyQueue) and the scenes (SceneLoader).
 //
 // One frame (`Step`), in this order (docs/frame-order.md):
 //  1. advance time; run work posted to the main thread; EarlyUpdate hooks
@@ -24,7 +26,14 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/DelayedCalls.h"
+#include "engine/core/DestroyQueue.h"
+#include "engine/core/FrameHooks.h"
+#include "engine/core/FrameTime.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RoutineScheduler.h"
+#include "engine/core/SceneLoader.h"
 
 namespace engine {
 
@@ -33,8 +42,6 @@ class Object;
 class Scene;
 class SceneObject;
 class AsyncOperation;
-
-enum class FramePhase { EarlyUpdate, PhysicsStep, Tweens, PostLateUpdate, Render, FrameEnd, Count };
 
 class Player {
 public:
@@ -102,64 +109,22 @@ public:
     void RequestSceneLoad(std::string name, std::shared_ptr<AsyncOperation> operation);
 
     // Time, read by engine::Time.
-    struct TimeState {
-        float deltaTime = 0.0f;
-        float unscaledDeltaTime = 0.0f;
-        double time = 0.0;
-        double unscaledTime = 0.0;
-        double timeSinceLevelLoad = 0.0;
-        double fixedTime = 0.0;
-        int64_t frameCount = 0;
-        float timeScale = 1.0f;
-        float fixedDeltaTime = 0.02f;
-        float maximumDeltaTime = 1.0f / 3.0f;
-        bool inFixedStep = false;
-        double startClock = 0.0;
-        double lastClock = 0.0;
-    };
-    TimeState& Time() { return _time; }
-    double RealtimeSinceStartup() const { return _clock->Now() - _time.startClock; }
+    using TimeState = engine::TimeState;
+    TimeState& Time() { return _time.State(); }
+    double RealtimeSinceStartup() const { return _time.RealtimeSinceStartup(_clock->Now()); }
 
 private:
-    struct Hook {
-        int id;
-        int order;
-        std::function<void()> fn;
-        bool removed = false;
-    };
-    struct Invoke {
-        Behaviour* owner;
-        std::string name;
-        double at;
-        double repeat;  // < 0: once
-        std::function<void()> call;
-        bool cancelled = false;
-    };
-    struct DelayedDestroy {
-        double at;
-        std::shared_ptr<Object> object;
-    };
-
-    void RunHooks(FramePhase phase);
     void RunStarts();
-    void RunFixedSteps();
     template <class F>
     void ForEachBehaviour(F&& f);
     template <class F>
     void ForEachInPass(int pass, F&& f);
-    void ResumeRoutines(bool endOfFrame);
-    void ResumeRoutine(detail::RoutineState* state);
-    void FinishRoutine(detail::RoutineState& state);
-    void RunInvokes();
-    void RunDelayedDestroys();
-    void RunTeardowns();
     void RunPendingSceneLoad();
-    void DrainMainThreadQueue();
     void Compact();
 
     std::shared_ptr<Clock> _clock;
     uint64_t _id;
-    TimeState _time;
+    FrameTime _time;
     bool _paused = false;
     bool _quitRequested = false;
     bool _shutDown = false;
@@ -175,23 +140,12 @@ private:
     BehaviourList _passes[4];
     std::vector<Behaviour*> _startQueue;
 
-    std::vector<std::shared_ptr<detail::RoutineState>> _routines;
-    std::vector<Invoke> _invokes;
-    std::vector<DelayedDestroy> _delayedDestroys;
-    std::vector<std::shared_ptr<Object>> _teardowns;
-
-    std::vector<Hook> _hooks[static_cast<int>(FramePhase::Count)];
-    int _nextHookId = 1;
-
-    std::mutex _queueMutex;
-    std::vector<std::function<void()>> _mainThreadQueue;
-
-    std::unique_ptr<Scene> _activeScene;
-    std::unique_ptr<Scene> _survivingScene;
-    std::vector<std::unique_ptr<Scene>> _retiredScenes;
-    bool _sceneLoadPending = false;
-    std::string _pendingSceneName;
-    std::vector<std::shared_ptr<AsyncOperation>> _pendingSceneOps;
+    FrameHooks _hooks;
+    MainThreadQueue _mainThread;
+    RoutineScheduler _routines;
+    DelayedCalls _delayedCalls;
+    DestroyQueue _destroys;
+    SceneLoader _scenes;
 };
 
 }  // namespace engine

@@ -48,6 +48,12 @@ bool TypeInfo::IsSubclassOf(const TypeInfo& other) const {
     return false;
 }
 
+void CheckEnumValue(int64_t value, int64_t last, const char* enumName) {
+    if (value < 0 || value > last) {
+        throw std::invalid_argument(std::to_string(value) + " is not a value of " + enumName);
+    }
+}
+
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const TypeInfo*> chain;
     for (const TypeInfo* t = this; t != nullptr; t = t->base) {
@@ -55,8 +61,10 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     }
     std::vector<const FieldInfo*> out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        for (const auto& f : (*it)->fields) {
-            out.push_back(&f);
+        for (const auto& f : (*it)->members) {
+            if (f.authored) {
+                out.push_back(&f);
+            }
         }
     }
     return out;
@@ -64,8 +72,8 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
 
 const FieldInfo* TypeInfo::FindField(std::string_view fieldName) const {
     for (const TypeInfo* t = this; t != nullptr; t = t->base) {
-        for (const auto& f : t->fields) {
-            if (f.name == fieldName) {
+        for (const auto& f : t->members) {
+            if (f.authored && f.name == fieldName) {
                 return &f;
             }
         }

@@ -1,7 +1,8 @@
 // What scripts see of the render layer: textures (2D pictures with their pixels, render targets with the
 // temporary pool), sprites, shaders with the global shader state, materials with their properties and
 // keywords, meshes, renderers with their materials and drawing order, mesh filters, and cameras with their
-// settings, matrices and point conversions. docs/script-api/render.md lists the members.
+// settings, matrices and point conversions. The script API reference is generated from
+// these registrations.
 //
 // Shader properties are named by an identifier (`Shader.PropertyToID(name)`, an integer that stays the same
 // for the run) or by their name; every property function takes either.
@@ -19,6 +20,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
@@ -61,60 +63,76 @@ void RegisterEnums(LuaEnv& env) {
 }
 
 void RegisterTextures(LuaEnv& env) {
-    Class<Texture, Object>(env, "Texture")
+    Class<Texture, Object>(env, "Texture", R"md(`width`, `height` (ro); `filterMode`, `wrapMode` (rw).)md")
         .Property("width", &Texture::Width)
         .Property("height", &Texture::Height)
         .Property("filterMode", &Texture::GetFilterMode, &Texture::SetFilterMode)
         .Property("wrapMode", &Texture::WrapMode, &Texture::SetWrapMode);
 
-    Class<Texture2D, Texture>(env, "Texture2D")
-        // Sizes are clamped to 0..8192.
-        .Factory([](int width, int height) { return std::make_shared<Texture2D>(width, height); })
-        // ok, why = tex:LoadImage(bytes): replaces size and pixels with a decoded PNG or JPEG picture; on
-        // false the old content stays and `why` says what was wrong.
-        .Method("LoadImage",
-                [](Texture2D& t, std::string_view bytes) {
-                    std::string why;
-                    const bool ok = t.LoadImage(bytes, &why);
-                    return std::make_tuple(ok, ok ? std::nullopt : std::optional<std::string>(why));
-                })
-        .Method("EncodeToPNG", &Texture2D::EncodeToPNG)
-        // Coordinates outside the picture read the nearest edge pixel; writes outside it do nothing.
-        .Method("GetPixel", &Texture2D::GetPixel)
-        .Method("SetPixel", &Texture2D::SetPixel)
-        .Method("GetPixelBilinear", &Texture2D::GetPixelBilinear)
-        .Method("Resize", &Texture2D::Resize)
-        .Method("Apply", &Texture2D::Apply);
+    Class<Texture2D, Texture>(env, "Texture2D",
+                              R"md(A picture with its pixels in memory (8-bit RGBA, row 0 at the bottom).)md")
+        .Factory([](int width, int height) { return std::make_shared<Texture2D>(width, height); },
+                 "(width, height) Transparent black; sizes are clamped to 0..8192.")
+        .Method(
+            "LoadImage",
+            [](Texture2D& t, std::string_view bytes) {
+                std::string why;
+                const bool ok = t.LoadImage(bytes, &why);
+                return std::make_tuple(ok, ok ? std::nullopt : std::optional<std::string>(why));
+            },
+            "(bytes) Replaces size and pixels with a decoded PNG or JPEG picture of at most 8192 pixels on "
+            "each side; on false (not a picture, broken, truncated, too large) the old content stays and "
+            "`why` says what was wrong.")
+        .Method("EncodeToPNG", &Texture2D::EncodeToPNG, "The pixels as PNG bytes (\"\" for an empty texture)")
+        .Method("GetPixel", &Texture2D::GetPixel,
+                "(x, y) A `Color`; coordinates outside the picture read the nearest edge pixel.")
+        .Method("SetPixel", &Texture2D::SetPixel, "(x, y, color) Writes outside the picture do nothing.")
+        .Method("GetPixelBilinear", &Texture2D::GetPixelBilinear,
+                "(u, v) Sampled at normalised coordinates (clamped to 0..1)")
+        .Method("Resize", &Texture2D::Resize, "(width, height) New size, pixels cleared.")
+        .Method("Apply", &Texture2D::Apply,
+                "Hands the pixels to the device (the headless device keeps the memory copy)");
 
-    Class<RenderTexture, Texture>(env, "RenderTexture")
-        .Factory([](int width, int height, int depth) {
-            return std::make_shared<RenderTexture>(width, height, depth);
-        })
+    Class<RenderTexture, Texture>(env, "RenderTexture",
+                                  R"md(Hand temporaries back within the frame that borrowed them.)md")
+        .Factory([](int width, int height,
+                    int depth) { return std::make_shared<RenderTexture>(width, height, depth); },
+                 "(width, height, depth, format) A target; `depth` is the depth buffer's bits (0, 16, 24)")
         .Factory([](int width, int height, int depth, RenderTextureFormat format) {
             return std::make_shared<RenderTexture>(width, height, depth, format);
         })
         .Property("depth", &RenderTexture::DepthBits)
         .Property("format", &RenderTexture::Format)
-        .Property("antiAliasing", &RenderTexture::AntiAliasing, &RenderTexture::SetAntiAliasing)
-        // A target from the pool; hand it back with ReleaseTemporary within the frame.
-        .Function("GetTemporary", [](int w, int h) { return RenderTexture::GetTemporary(w, h); })
+        .Property("antiAliasing", &RenderTexture::AntiAliasing, &RenderTexture::SetAntiAliasing,
+                  "Samples, at least 1.")
+        .Function(
+            "GetTemporary", [](int w, int h) { return RenderTexture::GetTemporary(w, h); },
+            "(width, height, depth, format) A target from the pool (a new one when none of that size and "
+            "format is free)")
         .Function("GetTemporary",
                   [](int w, int h, int depth) { return RenderTexture::GetTemporary(w, h, depth); })
         .Function("GetTemporary",
                   [](int w, int h, int depth, RenderTextureFormat format) {
                       return RenderTexture::GetTemporary(w, h, depth, format);
                   })
-        .Function("ReleaseTemporary", &RenderTexture::ReleaseTemporary);
+        .Function("ReleaseTemporary", &RenderTexture::ReleaseTemporary,
+                  "(rt) Hands it back; releasing twice does nothing.");
 
-    Class<Sprite, Object>(env, "Sprite")
-        // Sprite.Create(texture, rect[, pivot[, pixelsPerUnit[, border]]]): rect in texture pixels, pivot
-        // normalised within it (centre by default), border left, bottom, right, top in pixels.
-        .Function("Create",
-                  [](std::shared_ptr<Texture2D> texture, const Rect& rect, std::optional<Vector2> pivot,
-                     std::optional<float> pixelsPerUnit, std::optional<Vector4> border) {
-                      return Sprite::Create(std::move(texture), rect, pivot.value_or(Vector2(0.5f, 0.5f)),
-                                            pixelsPerUnit.value_or(100.0f), border.value_or(Vector4(0.0f)));
-                  })
+    Class<Sprite, Object>(
+        env, "Sprite",
+        R"md(`Sprite.Create(texture, rect[, pivot[, pixelsPerUnit[, border]]])`: `rect` in texture pixels, `pivot`
+normalised within it (default `(0.5, 0.5)`), `pixelsPerUnit` (default 100), `border` (`Vector4` left,
+bottom, right, top in pixels, for sliced drawing). Read-only: `texture`, `rect`, `pivot`, `pixelsPerUnit`,
+`border`.)md")
+        .Function(
+            "Create",
+            [](std::shared_ptr<Texture2D> texture, const Rect& rect, std::optional<Vector2> pivot,
+               std::optional<float> pixelsPerUnit, std::optional<Vector4> border) {
+                return Sprite::Create(std::move(texture), rect, pivot.value_or(Vector2(0.5f, 0.5f)),
+                                      pixelsPerUnit.value_or(100.0f), border.value_or(Vector4(0.0f)));
+            },
+            "Sprite.Create(texture, rect[, pivot[, pixelsPerUnit[, border]]]): rect in texture pixels, pivot "
+            "normalised within it (centre by default), border left, bottom, right, top in pixels.")
         .Property("texture", &Sprite::Texture)
         .Property("rect", &Sprite::TextureRect)
         .Property("pivot", &Sprite::Pivot)
@@ -123,113 +141,164 @@ void RegisterTextures(LuaEnv& env) {
 }
 
 void RegisterShaders(LuaEnv& env) {
-    Class<Shader, Object>(env, "Shader")
-        // The registered shader of that name (bundles register theirs when loaded), or nil.
-        .Function("Find", &Shader::Find)
-        .Function("PropertyToID", &Shader::PropertyToID)
+    Class<Shader, Object>(
+        env, "Shader",
+        R"md(Global shader state, read by every draw whose material does not set the property itself (all static; the
+property is an identifier or a name):)md")
+        .Function(
+            "Find", &Shader::Find,
+            "(name) The registered shader of that name (bundles register theirs as they load them), or nil.")
+        .Function("PropertyToID", &Shader::PropertyToID, "(name) The property's identifier.")
         .Property(
             "maximumLOD", [](const Shader& s) { return s.maximumLOD; },
             [](Shader& s, int lod) { s.maximumLOD = lod; })
         .Property("isSupported", [](const Shader& s) { return s.isSupported; })
         .Property("renderQueue", [](const Shader& s) { return s.renderQueue; })
         .Property("passCount", &Shader::PassCount)
-        .Method("FindPass", &Shader::FindPass)
-        // Global shader state, read by every draw whose material does not set the property itself. Unset
-        // properties read as 0, (0, 0, 0, 0), the identity and nil, as material properties do.
-        .Function("SetGlobalFloat", [](int id, float v) { Shader::SetGlobalFloat(id, v); })
+        .Method("FindPass", &Shader::FindPass, "(name) The pass index, or -1.")
+        .Function(
+            "SetGlobalFloat", [](int id, float v) { Shader::SetGlobalFloat(id, v); }, "(p, v) ")
         .Function("SetGlobalFloat", [](std::string_view n, float v) { Shader::SetGlobalFloat(Id(n), v); })
-        .Function("SetGlobalInt", [](int id, int v) { Shader::SetGlobalFloat(id, static_cast<float>(v)); })
+        .Function(
+            "SetGlobalInt", [](int id, int v) { Shader::SetGlobalFloat(id, static_cast<float>(v)); },
+            "(p, v) Kept as a float, as materials keep ints.")
         .Function("SetGlobalInt",
                   [](std::string_view n, int v) { Shader::SetGlobalFloat(Id(n), static_cast<float>(v)); })
-        .Function("SetGlobalVector", [](int id, const Vector4& v) { Shader::SetGlobalVector(id, v); })
+        .Function(
+            "SetGlobalVector", [](int id, const Vector4& v) { Shader::SetGlobalVector(id, v); }, "(p, v4) ")
         .Function("SetGlobalVector",
                   [](std::string_view n, const Vector4& v) { Shader::SetGlobalVector(Id(n), v); })
-        .Function("SetGlobalColor", [](int id, const Color& c) { Shader::SetGlobalColor(id, c); })
+        .Function(
+            "SetGlobalColor", [](int id, const Color& c) { Shader::SetGlobalColor(id, c); },
+            "(p, color) Stored as a vector.")
         .Function("SetGlobalColor",
                   [](std::string_view n, const Color& c) { Shader::SetGlobalColor(Id(n), c); })
-        .Function("SetGlobalMatrix", [](int id, const Matrix4x4& m) { Shader::SetGlobalMatrix(id, m); })
+        .Function(
+            "SetGlobalMatrix", [](int id, const Matrix4x4& m) { Shader::SetGlobalMatrix(id, m); }, "(p, m) ")
         .Function("SetGlobalMatrix",
                   [](std::string_view n, const Matrix4x4& m) { Shader::SetGlobalMatrix(Id(n), m); })
-        .Function("SetGlobalTexture",
-                  [](int id, std::shared_ptr<Texture> t) { Shader::SetGlobalTexture(id, std::move(t)); })
+        .Function(
+            "SetGlobalTexture",
+            [](int id, std::shared_ptr<Texture> t) { Shader::SetGlobalTexture(id, std::move(t)); },
+            "(p, texture) ")
         .Function("SetGlobalTexture",
                   [](std::string_view n, std::shared_ptr<Texture> t) {
                       Shader::SetGlobalTexture(Id(n), std::move(t));
                   })
-        .Function("GetGlobalFloat", [](int id) { return Shader::GetGlobalFloat(id).value_or(0.0f); })
+        .Function(
+            "GetGlobalFloat", [](int id) { return Shader::GetGlobalFloat(id).value_or(0.0f); }, "(p) ")
         .Function("GetGlobalFloat",
                   [](std::string_view n) { return Shader::GetGlobalFloat(Id(n)).value_or(0.0f); })
-        .Function("GetGlobalInt",
-                  [](int id) { return static_cast<int>(Shader::GetGlobalFloat(id).value_or(0.0f)); })
+        .Function(
+            "GetGlobalInt",
+            [](int id) { return static_cast<int>(Shader::GetGlobalFloat(id).value_or(0.0f)); },
+            "(p) Kept as a float, as materials keep ints.")
         .Function(
             "GetGlobalInt",
             [](std::string_view n) { return static_cast<int>(Shader::GetGlobalFloat(Id(n)).value_or(0.0f)); })
-        .Function("GetGlobalVector",
-                  [](int id) { return Shader::GetGlobalVector(id).value_or(Vector4(0.0f)); })
+        .Function(
+            "GetGlobalVector", [](int id) { return Shader::GetGlobalVector(id).value_or(Vector4(0.0f)); },
+            "(p) ")
         .Function("GetGlobalVector",
                   [](std::string_view n) { return Shader::GetGlobalVector(Id(n)).value_or(Vector4(0.0f)); })
         .Function(
             "GetGlobalColor",
-            [](int id) { return Color::FromVector4(Shader::GetGlobalVector(id).value_or(Vector4(0.0f))); })
+            [](int id) { return Color::FromVector4(Shader::GetGlobalVector(id).value_or(Vector4(0.0f))); },
+            "(p) Stored as a vector.")
         .Function("GetGlobalColor",
                   [](std::string_view n) {
                       return Color::FromVector4(Shader::GetGlobalVector(Id(n)).value_or(Vector4(0.0f)));
                   })
-        .Function("GetGlobalMatrix",
-                  [](int id) { return Shader::GetGlobalMatrix(id).value_or(Matrix4x4(1.0f)); })
+        .Function(
+            "GetGlobalMatrix", [](int id) { return Shader::GetGlobalMatrix(id).value_or(Matrix4x4(1.0f)); },
+            "(p) ")
         .Function("GetGlobalMatrix",
                   [](std::string_view n) { return Shader::GetGlobalMatrix(Id(n)).value_or(Matrix4x4(1.0f)); })
-        .Function("GetGlobalTexture", [](int id) { return Shader::GetGlobalTexture(id); })
+        .Function(
+            "GetGlobalTexture", [](int id) { return Shader::GetGlobalTexture(id); }, "(p) ")
         .Function("GetGlobalTexture", [](std::string_view n) { return Shader::GetGlobalTexture(Id(n)); })
-        .Function("EnableKeyword", &Shader::EnableKeyword)
-        .Function("DisableKeyword", &Shader::DisableKeyword)
-        .Function("IsKeywordEnabled", &Shader::IsKeywordEnabled)
-        .StaticProperty("globalMaximumLOD", &Shader::GlobalMaximumLOD, &Shader::SetGlobalMaximumLOD);
+        .Function("EnableKeyword", &Shader::EnableKeyword, "(k) Global keywords.")
+        .Function("DisableKeyword", &Shader::DisableKeyword, "(k) Global keywords.")
+        .Function("IsKeywordEnabled", &Shader::IsKeywordEnabled, "(k) Global keywords.")
+        .StaticProperty("globalMaximumLOD", &Shader::GlobalMaximumLOD, &Shader::SetGlobalMaximumLOD,
+                        "Static property (rw)");
 
-    Class<Material, Object>(env, "Material")
-        .Factory([](std::shared_ptr<Shader> shader) { return std::make_shared<Material>(std::move(shader)); })
-        // An independent copy of the properties, keywords, queue and shader.
-        .Factory([](const Material& source) { return std::make_shared<Material>(source); })
-        .Property("shader", &Material::GetShader, &Material::SetShader)
-        // -1 means the shader's own queue.
-        .Property("renderQueue", &Material::RenderQueue, &Material::SetRenderQueue)
-        .Property("color", &Material::GetMainColor, &Material::SetMainColor)
-        .Property("mainTexture", &Material::MainTexture, &Material::SetMainTexture)
-        .Property("shaderKeywords", &Material::ShaderKeywords, &Material::SetShaderKeywords)
-        // Unset properties read as 0, (0, 0, 0, 0), the identity and nil.
-        .Method("SetFloat", [](Material& m, int id, float v) { m.SetFloat(id, v); })
+    Class<Material, Object>(env, "Material",
+                            R"md(```lua
+local glow = Shader.PropertyToID("_GlowPower")
+local m = renderer.material          -- the renderer's own copy
+m:SetFloat(glow, 2.5)
+m:EnableKeyword("_GLOW_ON")
+```)md")
+        .Factory([](std::shared_ptr<Shader> shader) { return std::make_shared<Material>(std::move(shader)); },
+                 "(shader) `shader` may be nil.")
+        .Factory([](const Material& source) { return std::make_shared<Material>(source); },
+                 "(material) An independent copy: shader, properties, keywords, queue.")
+        .Property("shader", &Material::GetShader, &Material::SetShader,
+                  "Changing it keeps the properties and keywords.")
+        .Property("renderQueue", &Material::RenderQueue, &Material::SetRenderQueue,
+                  "Reads the shader's queue until one is set; -1 goes back to the shader's.")
+        .Property("color", &Material::GetMainColor, &Material::SetMainColor,
+                  "The properties \"_Color\" and \"_MainTex\".")
+        .Property("mainTexture", &Material::MainTexture, &Material::SetMainTexture,
+                  "The properties \"_Color\" and \"_MainTex\".")
+        .Property("shaderKeywords", &Material::ShaderKeywords, &Material::SetShaderKeywords,
+                  "Array of the enabled keywords.")
+        .Method(
+            "SetFloat", [](Material& m, int id, float v) { m.SetFloat(id, v); },
+            "(p, v) Ints are kept as floats.")
         .Method("SetFloat", [](Material& m, std::string_view n, float v) { m.SetFloat(Id(n), v); })
-        .Method("GetFloat", [](const Material& m, int id) { return m.GetFloat(id); })
+        .Method(
+            "GetFloat", [](const Material& m, int id) { return m.GetFloat(id); },
+            "(p) Ints are kept as floats.")
         .Method("GetFloat", [](const Material& m, std::string_view n) { return m.GetFloat(Id(n)); })
-        .Method("SetInt", [](Material& m, int id, int v) { m.SetInt(id, v); })
+        .Method(
+            "SetInt", [](Material& m, int id, int v) { m.SetInt(id, v); }, "(p, v) Ints are kept as floats.")
         .Method("SetInt", [](Material& m, std::string_view n, int v) { m.SetInt(Id(n), v); })
-        .Method("GetInt", [](const Material& m, int id) { return m.GetInt(id); })
+        .Method(
+            "GetInt", [](const Material& m, int id) { return m.GetInt(id); }, "(p) Ints are kept as floats.")
         .Method("GetInt", [](const Material& m, std::string_view n) { return m.GetInt(Id(n)); })
-        .Method("SetVector", [](Material& m, int id, const Vector4& v) { m.SetVector(id, v); })
+        .Method(
+            "SetVector", [](Material& m, int id, const Vector4& v) { m.SetVector(id, v); },
+            "(p, v4) A colour is stored as a vector.")
         .Method("SetVector", [](Material& m, std::string_view n, const Vector4& v) { m.SetVector(Id(n), v); })
-        .Method("GetVector", [](const Material& m, int id) { return m.GetVector(id); })
+        .Method(
+            "GetVector", [](const Material& m, int id) { return m.GetVector(id); },
+            "(p) A colour is stored as a vector.")
         .Method("GetVector", [](const Material& m, std::string_view n) { return m.GetVector(Id(n)); })
-        .Method("SetColor", [](Material& m, int id, const Color& c) { m.SetColor(id, c); })
+        .Method(
+            "SetColor", [](Material& m, int id, const Color& c) { m.SetColor(id, c); },
+            "(p, c) A colour is stored as a vector.")
         .Method("SetColor", [](Material& m, std::string_view n, const Color& c) { m.SetColor(Id(n), c); })
-        .Method("GetColor", [](const Material& m, int id) { return m.GetColor(id); })
+        .Method(
+            "GetColor", [](const Material& m, int id) { return m.GetColor(id); },
+            "(p) A colour is stored as a vector.")
         .Method("GetColor", [](const Material& m, std::string_view n) { return m.GetColor(Id(n)); })
-        .Method("SetMatrix", [](Material& m, int id, const Matrix4x4& x) { m.SetMatrix(id, x); })
+        .Method(
+            "SetMatrix", [](Material& m, int id, const Matrix4x4& x) { m.SetMatrix(id, x); }, "(p, m) ")
         .Method("SetMatrix",
                 [](Material& m, std::string_view n, const Matrix4x4& x) { m.SetMatrix(Id(n), x); })
-        .Method("GetMatrix", [](const Material& m, int id) { return m.GetMatrix(id); })
+        .Method(
+            "GetMatrix", [](const Material& m, int id) { return m.GetMatrix(id); }, "(p) ")
         .Method("GetMatrix", [](const Material& m, std::string_view n) { return m.GetMatrix(Id(n)); })
-        .Method("SetTexture",
-                [](Material& m, int id, std::shared_ptr<Texture> t) { m.SetTexture(id, std::move(t)); })
+        .Method(
+            "SetTexture",
+            [](Material& m, int id, std::shared_ptr<Texture> t) { m.SetTexture(id, std::move(t)); },
+            "(p, t) ")
         .Method("SetTexture", [](Material& m, std::string_view n,
                                  std::shared_ptr<Texture> t) { m.SetTexture(Id(n), std::move(t)); })
-        .Method("GetTexture", [](const Material& m, int id) { return m.GetTexture(id); })
+        .Method(
+            "GetTexture", [](const Material& m, int id) { return m.GetTexture(id); }, "(p) ")
         .Method("GetTexture", [](const Material& m, std::string_view n) { return m.GetTexture(Id(n)); })
-        .Method("HasProperty", [](const Material& m, int id) { return m.HasProperty(id); })
+        .Method(
+            "HasProperty", [](const Material& m, int id) { return m.HasProperty(id); },
+            "(p) Whether the material itself sets it.")
         .Method("HasProperty", [](const Material& m, std::string_view n) { return m.HasProperty(Id(n)); })
-        .Method("EnableKeyword", &Material::EnableKeyword)
-        .Method("DisableKeyword", &Material::DisableKeyword)
-        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled)
-        .Method("CopyPropertiesFromMaterial", &Material::CopyPropertiesFromMaterial);
+        .Method("EnableKeyword", &Material::EnableKeyword, "(k) ")
+        .Method("DisableKeyword", &Material::DisableKeyword, "(k) ")
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled, "(k) ")
+        .Method("CopyPropertiesFromMaterial", &Material::CopyPropertiesFromMaterial,
+                "(other) Copies the properties and keywords (the shader stays)");
 }
 
 // The sub-mesh index checked against the mesh, so a script gets a clear error instead of a range fault.
@@ -243,133 +312,169 @@ int CheckedSubMesh(const Mesh& m, int subMesh) {
 
 void RegisterMeshes(LuaEnv& env) {
     Class<Mesh, Object>(env, "Mesh")
-        .Factory([] { return std::make_shared<Mesh>(); })
-        // Arrays are copied both ways: change the table, then assign it back.
-        .Property("vertices", &Mesh::Vertices, &Mesh::SetVertices)
-        .Property("normals", &Mesh::Normals, &Mesh::SetNormals)
-        .Property("tangents", &Mesh::Tangents, &Mesh::SetTangents)
-        .Property("colors", &Mesh::Colors, &Mesh::SetColors)
+        .Factory([] { return std::make_shared<Mesh>(); }, "Empty, one sub-mesh.")
+        .Property("vertices", &Mesh::Vertices, &Mesh::SetVertices,
+                  "Arrays of `Vector3`, `Vector3`, `Vector4`, `Color`")
+        .Property("normals", &Mesh::Normals, &Mesh::SetNormals,
+                  "Arrays of `Vector3`, `Vector3`, `Vector4`, `Color`")
+        .Property("tangents", &Mesh::Tangents, &Mesh::SetTangents,
+                  "Arrays of `Vector3`, `Vector3`, `Vector4`, `Color`")
+        .Property("colors", &Mesh::Colors, &Mesh::SetColors,
+                  "Arrays of `Vector3`, `Vector3`, `Vector4`, `Color`")
         .Property(
             "uv", [](const Mesh& m) { return m.UV(0); },
-            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(0, std::move(v)); })
+            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(0, std::move(v)); },
+            "Arrays of `Vector2` (texture coordinate channels 0 to 3)")
         .Property(
             "uv2", [](const Mesh& m) { return m.UV(1); },
-            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(1, std::move(v)); })
+            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(1, std::move(v)); },
+            "Arrays of `Vector2` (texture coordinate channels 0 to 3)")
         .Property(
             "uv3", [](const Mesh& m) { return m.UV(2); },
-            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(2, std::move(v)); })
+            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(2, std::move(v)); },
+            "Arrays of `Vector2` (texture coordinate channels 0 to 3)")
         .Property(
             "uv4", [](const Mesh& m) { return m.UV(3); },
-            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(3, std::move(v)); })
-        // Every sub-mesh's indices in order; assigning makes them the only sub-mesh.
-        .Property("triangles", &Mesh::AllTriangles,
-                  [](Mesh& m, std::vector<int> indices) {
-                      m.SetTriangles(std::move(indices), 0);
-                      m.SetSubMeshCount(1);
-                  })
-        .Property("subMeshCount", &Mesh::SubMeshCount, &Mesh::SetSubMeshCount)
+            [](Mesh& m, std::vector<Vector2> v) { m.SetUV(3, std::move(v)); },
+            "Arrays of `Vector2` (texture coordinate channels 0 to 3)")
+        .Property(
+            "triangles", &Mesh::AllTriangles,
+            [](Mesh& m, std::vector<int> indices) {
+                m.SetTriangles(std::move(indices), 0);
+                m.SetSubMeshCount(1);
+            },
+            "Every sub-mesh's indices in order; assigning makes them the only sub-mesh.")
+        .Property("subMeshCount", &Mesh::SubMeshCount, &Mesh::SetSubMeshCount, "At least 1.")
         .Property("vertexCount", &Mesh::VertexCount)
-        .Property("bounds", &Mesh::GetBounds, &Mesh::SetBounds)
+        .Property("bounds", &Mesh::GetBounds, &Mesh::SetBounds,
+                  "A `Bounds` (kept up to date when triangles are set)")
         .Property("isReadable", &Mesh::IsReadable)
-        .Method("GetTriangles",
-                [](const Mesh& m, int subMesh) { return m.Triangles(CheckedSubMesh(m, subMesh)); })
-        // Indices must name existing vertices; a sub-mesh beyond the last adds sub-meshes.
-        .Method("SetTriangles", [](Mesh& m, std::vector<int> indices,
-                                   int subMesh) { m.SetTriangles(std::move(indices), subMesh); })
-        .Method("SetUVs",
-                [](Mesh& m, int channel, std::vector<Vector2> uvs) { m.SetUV(channel, std::move(uvs)); })
+        .Method(
+            "GetTriangles",
+            [](const Mesh& m, int subMesh) { return m.Triangles(CheckedSubMesh(m, subMesh)); },
+            "(subMesh) A sub-mesh that does not exist raises an error.")
+        .Method(
+            "SetTriangles",
+            [](Mesh& m, std::vector<int> indices, int subMesh) {
+                m.SetTriangles(std::move(indices), subMesh);
+            },
+            "(indices, subMesh) Indices must name existing vertices (an error otherwise); a sub-mesh beyond "
+            "the last adds sub-meshes.")
+        .Method(
+            "SetUVs",
+            [](Mesh& m, int channel, std::vector<Vector2> uvs) { m.SetUV(channel, std::move(uvs)); },
+            "(channel, uvs) ")
         .Method("RecalculateBounds", &Mesh::RecalculateBounds)
         .Method("RecalculateNormals", &Mesh::RecalculateNormals)
         .Method("Clear", &Mesh::Clear);
 
-    Class<MeshFilter, Component>(env, "MeshFilter")
-        .Property("sharedMesh", &MeshFilter::SharedMesh, &MeshFilter::SetSharedMesh)
-        // This filter's own copy of its mesh, made on first use; assigning sets the shared mesh.
-        .Property("mesh", &MeshFilter::GetMesh, &MeshFilter::SetSharedMesh);
+    Class<MeshFilter, Component>(
+        env, "MeshFilter",
+        R"md(`sharedMesh` (rw); `mesh` (rw): the filter's own copy of its mesh, made on first read, so changing it
+leaves the shared mesh as it is; assigning sets the shared mesh.)md")
+        .Property("mesh", &MeshFilter::GetMesh, &MeshFilter::SetSharedMesh,
+                  "This filter's own copy of its mesh, made on first use; assigning sets the shared mesh.");
 }
 
 void RegisterRenderers(LuaEnv& env) {
     Class<Renderer, Component>(env, "Renderer")
-        .Property("enabled", &Renderer::Enabled, &Renderer::SetEnabled)
-        // Whether some camera saw it in its last frame.
-        .Property("isVisible", &Renderer::IsVisible)
-        .Property("bounds", &Renderer::WorldBounds)
-        .Property("sharedMaterial", &Renderer::SharedMaterial, &Renderer::SetSharedMaterial)
-        .Property("sharedMaterials", &Renderer::SharedMaterials, &Renderer::SetSharedMaterials)
-        // The renderer's own copies (made on first use), so that changing them leaves the shared asset as
-        // it is; assigning sets the shared materials.
-        .Property("material", &Renderer::GetMaterial, &Renderer::SetMaterial)
-        .Property("materials", &Renderer::GetMaterials, &Renderer::SetSharedMaterials)
-        .Property("sortingLayerID", &Renderer::SortingLayerID, &Renderer::SetSortingLayerID)
-        .Property("sortingOrder", &Renderer::SortingOrder, &Renderer::SetSortingOrder)
-        .Property("lightmapIndex", &Renderer::LightmapIndex, &Renderer::SetLightmapIndex)
-        .Property("lightmapScaleOffset", &Renderer::LightmapScaleOffset, &Renderer::SetLightmapScaleOffset)
-        .Property("shadowCastingMode", &Renderer::ShadowCasting, &Renderer::SetShadowCasting)
-        .Property("receiveShadows", &Renderer::ReceiveShadows, &Renderer::SetReceiveShadows);
+        .Property("isVisible", &Renderer::IsVisible, "Whether some camera saw it in its last frame.")
+        .Property("bounds", &Renderer::WorldBounds, "The world-space box of what it draws.")
+        .Property("sharedMaterial", &Renderer::SharedMaterial, &Renderer::SetSharedMaterial,
+                  "The materials as assigned (shared with others)")
+        .Property("material", &Renderer::GetMaterial, &Renderer::SetMaterial,
+                  "The renderer's own copies, made on first read, so changes leave the shared assets alone; "
+                  "assigning sets the shared materials.")
+        .Property("materials", &Renderer::GetMaterials, &Renderer::SetSharedMaterials,
+                  "The renderer's own copies, made on first read, so changes leave the shared assets alone; "
+                  "assigning sets the shared materials.");
 
     Class<MeshRenderer, Renderer>(env, "MeshRenderer");
 }
 
 void RegisterCameras(LuaEnv& env) {
-    Class<Camera, Behaviour>(env, "Camera")
-        .Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("depth", &Camera::depth)
-        // The layer bits; any integer whose low 32 bits are the mask is taken (-1 is every layer).
-        .Property(
-            "cullingMask", [](const Camera& c) { return static_cast<int64_t>(c.cullingMask); },
-            [](Camera& c, int64_t mask) { c.cullingMask = static_cast<uint32_t>(mask); })
-        .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("rect", &Camera::rect)
-        .Field("allowHDR", &Camera::allowHDR)
-        .Field("allowMSAA", &Camera::allowMSAA)
+    Class<Camera, Behaviour>(env, "Camera",
+                             R"md(```lua
+local cam = Camera.main
+local s = cam:WorldToScreenPoint(target.transform.position)
+if s.z > 0 then label.position = Vector3(s.x, s.y, 0) end   -- in front of the camera
+```
+
+Cameras are added like any component: `SceneObject("Eye"):AddComponent("Camera")`.)md")
         .Field("useOcclusionCulling", &Camera::useOcclusionCulling)
-        .Property("targetTexture", &Camera::TargetTexture, &Camera::SetTargetTexture)
-        .Property("pixelRect", &Camera::PixelRect)
-        .Property("pixelWidth", &Camera::PixelWidth)
-        .Property("pixelHeight", &Camera::PixelHeight)
-        .Property("aspect", &Camera::Aspect, &Camera::SetAspect)
-        .Property("worldToCameraMatrix", &Camera::WorldToCameraMatrix, &Camera::SetWorldToCameraMatrix)
-        .Property("cameraToWorldMatrix",
-                  [](const Camera& c) { return glm::inverse(c.WorldToCameraMatrix()); })
-        .Property("projectionMatrix", &Camera::ProjectionMatrix, &Camera::SetProjectionMatrix)
-        .Property("cullingMatrix", &Camera::CullingMatrix, &Camera::SetCullingMatrix)
+        .Property("targetTexture", &Camera::TargetTexture, &Camera::SetTargetTexture,
+                  "A `RenderTexture`, or nil for the screen.")
+        .Property("pixelRect", &Camera::PixelRect, "The rectangle in the target's pixels.")
+        .Property("pixelWidth", &Camera::PixelWidth, "The rectangle in the target's pixels.")
+        .Property("pixelHeight", &Camera::PixelHeight, "The rectangle in the target's pixels.")
+        .Property("aspect", &Camera::Aspect, &Camera::SetAspect,
+                  "Width over height of `pixelRect` until set; `ResetAspect()`")
+        .Property("worldToCameraMatrix", &Camera::WorldToCameraMatrix, &Camera::SetWorldToCameraMatrix,
+                  "Rows right, up, −forward: camera space looks along −z; `ResetWorldToCameraMatrix()`")
+        .Property(
+            "cameraToWorldMatrix", [](const Camera& c) { return glm::inverse(c.WorldToCameraMatrix()); },
+            "Its inverse.")
+        .Property("projectionMatrix", &Camera::ProjectionMatrix, &Camera::SetProjectionMatrix,
+                  "`ResetProjectionMatrix()`, `ResetCullingMatrix()`")
+        .Property("cullingMatrix", &Camera::CullingMatrix, &Camera::SetCullingMatrix,
+                  "`ResetProjectionMatrix()`, `ResetCullingMatrix()`")
         .Method("ResetAspect", &Camera::ResetAspect)
         .Method("ResetWorldToCameraMatrix", &Camera::ResetWorldToCameraMatrix)
         .Method("ResetProjectionMatrix", &Camera::ResetProjectionMatrix)
         .Method("ResetCullingMatrix", &Camera::ResetCullingMatrix)
-        // Screen points are pixels from the bottom-left corner, viewport points 0..1; z is the distance in
-        // front of the camera.
-        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
-        .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
-        .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
-        .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint)
-        .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint)
-        .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
-        .Method("ScreenPointToRay", &Camera::ScreenPointToRay)
+        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint,
+                "(v3) Screen points are pixels from the bottom-left corner; z is the distance in front of "
+                "the camera.")
+        .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint,
+                "(v3) Screen points are pixels from the bottom-left corner; z is the distance in front of "
+                "the camera.")
+        .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint,
+                "(v3) Viewport points run 0..1 across the camera's rectangle.")
+        .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint,
+                "(v3) Viewport points run 0..1 across the camera's rectangle.")
+        .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint, "(v3) ")
+        .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint, "(v3) ")
+        .Method("ScreenPointToRay", &Camera::ScreenPointToRay,
+                "(p) `p` a `Vector2` or a `Vector3` (its z is ignored); a `Ray` from the near plane.")
         .Method("ScreenPointToRay",
                 [](const Camera& c, const Vector3& p) {
                     return c.ScreenPointToRay({p.x, p.y});
                 })
-        .Method("ViewportPointToRay", &Camera::ViewportPointToRay)
+        .Method("ViewportPointToRay", &Camera::ViewportPointToRay,
+                "(p) `p` a `Vector2` or a `Vector3` (its z is ignored); a `Ray` from the near plane.")
         .Method("ViewportPointToRay",
                 [](const Camera& c, const Vector3& p) {
                     return c.ViewportPointToRay({p.x, p.y});
                 })
-        // The first enabled camera tagged "MainCamera", or nil.
-        .StaticProperty("main", &Camera::Main)
-        // Enabled cameras by depth.
-        .StaticProperty("allCameras", &Camera::AllCameras)
-        .StaticProperty("allCamerasCount", [] { return static_cast<int>(Camera::AllCameras().size()); });
+        .StaticProperty("main", &Camera::Main, "The first enabled camera tagged \"MainCamera\", or nil.")
+        .StaticProperty("allCameras", &Camera::AllCameras, "The enabled cameras by depth.")
+        .StaticProperty(
+            "allCamerasCount", [] { return static_cast<int>(Camera::AllCameras().size()); },
+            "The enabled cameras by depth.");
 }
 
 }  // namespace
 
 void engine_render(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterRenderTypes();
+    Page(
+        env, "Render data for scripts",
+        R"md(What scripts see of the render layer (`src/engine/render/Bindings.cpp`): textures, sprites, shaders and
+the global shader state, materials, meshes, renderers and cameras. Properties are lower camel case,
+methods and static functions PascalCase; "ro" marks read-only properties. Textures, sprites, shaders,
+materials and meshes are objects (by reference, see `engine-script.md`); arrays such as `mesh.vertices` and
+`renderer.materials` are fresh Lua tables on each read: change the table, then assign it back.
+
+The device is headless: nothing appears on a screen; cameras cull, call their callbacks and record what
+they would draw.
+
+## Shader properties
+
+A shader property is named by its name (`"_Color"`) or by its identifier, `Shader.PropertyToID(name)`, an
+integer that stays the same for the run. Every property function takes either; identifiers save the name
+lookup in code that runs every frame. Properties that were never set read as 0, `(0, 0, 0, 0)`, the
+identity matrix and nil.)md");
     RegisterEnums(env);
     RegisterTextures(env);
     RegisterShaders(env);

@@ -1,4 +1,6 @@
-// Registration of the render layer's component types and their authored fields.
+// Registration of the render layer's object types and their members (what files set and scripts see).
+#include "engine/render/RenderTypes.h"
+
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
@@ -20,25 +22,31 @@ void RegisterRenderTypes() {
         .Property("sharedMesh", &MeshFilter::SharedMesh, &MeshFilter::SetSharedMesh);
     TypeBuilder<Renderer, Component>("Renderer")
         .Property("enabled", &Renderer::Enabled, &Renderer::SetEnabled)
-        .Property("sharedMaterials", &Renderer::SharedMaterials, &Renderer::SetSharedMaterials)
-        .Property("sortingLayerID", &Renderer::SortingLayerID, &Renderer::SetSortingLayerID)
-        .Property("sortingOrder", &Renderer::SortingOrder, &Renderer::SetSortingOrder)
-        .Property("lightmapIndex", &Renderer::LightmapIndex, &Renderer::SetLightmapIndex)
-        .Property("lightmapScaleOffset", &Renderer::LightmapScaleOffset, &Renderer::SetLightmapScaleOffset)
+        .Property("sharedMaterials", &Renderer::SharedMaterials, &Renderer::SetSharedMaterials,
+                  "The shared materials, one per sub-mesh (a fresh table on each read).")
+        .Property("sortingLayerID", &Renderer::SortingLayerID, &Renderer::SetSortingLayerID, "Drawing order.")
+        .Property("sortingOrder", &Renderer::SortingOrder, &Renderer::SetSortingOrder, "Drawing order.")
+        .Property("lightmapIndex", &Renderer::LightmapIndex, &Renderer::SetLightmapIndex,
+                  "-1 and `(1, 1, 0, 0)` without a lightmap.")
+        .Property("lightmapScaleOffset", &Renderer::LightmapScaleOffset, &Renderer::SetLightmapScaleOffset,
+                  "-1 and `(1, 1, 0, 0)` without a lightmap.")
         .Property("shadowCastingMode", &Renderer::ShadowCasting, &Renderer::SetShadowCasting)
         .Property("receiveShadows", &Renderer::ReceiveShadows, &Renderer::SetReceiveShadows);
     TypeBuilder<MeshRenderer, Renderer>("MeshRenderer");
     TypeBuilder<Camera, Behaviour>("Camera")
-        .Field("fieldOfView", &Camera::fieldOfView)
+        .Field("fieldOfView", &Camera::fieldOfView, "The vertical field of view in degrees.")
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("depth", &Camera::depth)
-        .Field("cullingMask", &Camera::cullingMask)
-        .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("rect", &Camera::rect)
+        .Field("orthographicSize", &Camera::orthographicSize, "Half the view's height in world units.")
+        .Field("depth", &Camera::depth, "Cameras render in the order of their depth, lowest first.")
+        .Property(
+            "cullingMask", [](const Camera& c) { return static_cast<int64_t>(c.cullingMask); },
+            [](Camera& c, int64_t mask) { c.cullingMask = static_cast<uint32_t>(mask); },
+            "The layer bits; any integer whose low 32 bits are the mask is taken (-1 is every layer).")
+        .Field("clearFlags", &Camera::clearFlags, "`rect` is the normalised viewport.")
+        .Field("backgroundColor", &Camera::backgroundColor, "`rect` is the normalised viewport.")
+        .Field("rect", &Camera::rect, "`rect` is the normalised viewport.")
         .Field("allowHDR", &Camera::allowHDR)
         .Field("allowMSAA", &Camera::allowMSAA);
 }

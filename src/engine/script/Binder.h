@@ -10,6 +10,14 @@
 //   script::Namespace(env, "Time").StaticProperty("deltaTime", &Time::DeltaTime);
 //   script::Enum<RuntimePlatform>(env, "RuntimePlatform").Value("Android", RuntimePlatform::Android);
 //
+// Every call takes an optional description last, which the script API reference and the editor annotation
+// stubs show (BindingCatalog.h); a description may start with the parameter names in parentheses:
+//       .Method("GetPixel", &Texture2D::GetPixel, "(x, y) Outside the picture: the nearest edge pixel.")
+//
+// The members that the type registry declares for an engine class (TypeBuilder, engine/core/TypeRegistry.h)
+// become its properties when the class is registered here, as the declaration says (read-only or
+// read/write, with its checks); the class's registration adds only what is not declared there.
+//
 // A name registered twice in the same place becomes an overload set, resolved per call by argument count
 // and Lua types in registration order. A method is a member function pointer or any callable whose first
 // parameter is the object (T&, const T&, T* or std::shared_ptr<T>). Members of a base class answer on
@@ -24,6 +32,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/script/BindingCatalog.h"
 #include "engine/script/LuaEnv.h"
 #include "engine/script/Stack.h"
 
@@ -283,6 +292,46 @@ void AddProperty(lua_State* L, ClassInfo* cls, bool isStatic, const std::string&
 // The table at a dotted global path ("Brindle.UI"), created with its parents when missing; pushed.
 void PushGlobalPath(lua_State* L, std::string_view path);
 
+// Adds a property for each script-visible member that the type registry declares for `type` itself, and
+// records them in the catalog entry `api`. `toObject` turns a pointer to the class's type into the object.
+void AddDeclaredMembers(lua_State* L, ClassInfo* cls, std::type_index type, Object* (*toObject)(void*),
+                        ApiClass& api);
+
+// The signatures of callables for the catalog.
+template <class R, class Args>
+struct SignatureFromList;
+template <class R, class... A>
+struct SignatureFromList<R, List<A...>> {
+    static ApiSignature Get() { return ApiSignatureFor<R, A...>(); }
+};
+template <class F>
+ApiSignature FunctionSignature() {
+    using Traits = FnOf<F>;
+    return SignatureFromList<typename Traits::Ret, typename Traits::Args>::Get();
+}
+template <class F>
+ApiSignature MethodSignature() {
+    using Traits = FnOf<F>;
+    using Rest = typename MethodParams<typename Traits::Args, Traits::kMember>::Rest;
+    return SignatureFromList<typename Traits::Ret, Rest>::Get();
+}
+// The type a property's getter gives: a member pointer or a callable taking the object.
+template <class T, class G>
+ApiType GetterType() {
+    return ApiTypeFor<std::invoke_result_t<G, T&>>();
+}
+template <class G>
+ApiType StaticGetterType() {
+    if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>) {
+        return ApiTypeFor<std::remove_pointer_t<G>>();
+    } else {
+        return ApiTypeFor<std::invoke_result_t<G>>();
+    }
+}
+inline std::string_view DocText(const char* doc) {
+    return doc != nullptr ? std::string_view(doc) : std::string_view();
+}
+
 template <class F>
 void AddFunctionOf(lua_State* L, ClassInfo* cls, Place place, const std::string& name, F f) {
     using Impl = FunctionImpl<F, typename FnOf<F>::Ret, typename FnOf<F>::Args>;
@@ -299,32 +348,42 @@ class StaticMembers {
 public:
     // A static function: Class.Name(...).
     template <class F>
-    Derived& Function(const std::string& name, F f) {
+    Derived& Function(const std::string& name, F f, const char* doc = nullptr) {
         detail::AddFunctionOf(_L, _cls, detail::Place::Statics, name, std::move(f));
+        Catalog().AddCallable(*_api, ApiMember::Kind::Function, name, detail::FunctionSignature<F>(), doc);
         return Self();
     }
     // A plain C function for what the generic conversions do not cover (variadic functions).
-    Derived& RawFunction(const std::string& name, lua_CFunction f) {
+    Derived& RawFunction(const std::string& name, lua_CFunction f, const char* doc = nullptr) {
         detail::AddRawFunction(_L, _cls, detail::Place::Statics, name, f);
+        Catalog().AddCallable(*_api, ApiMember::Kind::RawFunction, name, {}, doc);
         return Self();
     }
     // A read-only static property.
     template <class G>
-    Derived& StaticProperty(const std::string& name, G get) {
+    Derived& StaticProperty(const std::string& name, G get, const char* doc = nullptr) {
+        Catalog().AddProperty(*_api, ApiMember::Kind::StaticProperty, name, detail::StaticGetterType<G>(),
+                              true, detail::DocText(doc));
         return AddStatic(name, std::move(get), nullptr);
     }
     template <class G, class S>
-    Derived& StaticProperty(const std::string& name, G get, S set) {
+    Derived& StaticProperty(const std::string& name, G get, S set, const char* doc = nullptr) {
+        Catalog().AddProperty(*_api, ApiMember::Kind::StaticProperty, name, detail::StaticGetterType<G>(),
+                              false, detail::DocText(doc));
         return AddStatic(name, std::move(get), std::move(set));
     }
     // A read/write static field: a pointer to a variable that outlives the state.
     template <class V>
-    Derived& StaticField(const std::string& name, V* variable) {
+    Derived& StaticField(const std::string& name, V* variable, const char* doc = nullptr) {
+        Catalog().AddProperty(*_api, ApiMember::Kind::StaticProperty, name, detail::ApiTypeFor<V>(), false,
+                              detail::DocText(doc));
         return AddStatic(name, variable, variable);
     }
     // A read-only constant.
     template <class V>
-    Derived& Constant(const std::string& name, V value) {
+    Derived& Constant(const std::string& name, V value, const char* doc = nullptr) {
+        Catalog().AddProperty(*_api, ApiMember::Kind::StaticProperty, name, detail::ApiTypeFor<V>(), true,
+                              detail::DocText(doc));
         return AddStatic(
             name, [value] { return value; }, nullptr);
     }
@@ -332,6 +391,7 @@ public:
 protected:
     StaticMembers(lua_State* L, detail::ClassInfo* cls) : _L(L), _cls(cls) {}
     Derived& Self() { return static_cast<Derived&>(*this); }
+    BindingCatalog& Catalog() { return BindingCatalog::Of(_L); }
 
     template <class G, class S>
     Derived& AddStatic(const std::string& name, G get, S set) {
@@ -343,6 +403,7 @@ protected:
 
     lua_State* _L;
     detail::ClassInfo* _cls;
+    ApiClass* _api = nullptr;  // the class's entry in the catalog
 };
 
 // A class whose instances scripts use. Base (void for none) must be registered first.
@@ -351,7 +412,8 @@ class ClassBuilder : public StaticMembers<ClassBuilder<T, Base>> {
     using Statics = StaticMembers<ClassBuilder<T, Base>>;
 
 public:
-    ClassBuilder(LuaEnv& env, const std::string& name) : Statics(env.State(), nullptr) {
+    ClassBuilder(LuaEnv& env, const std::string& name, const char* doc = nullptr)
+        : Statics(env.State(), nullptr) {
         detail::ClassDecl decl;
         decl.name = name;
         decl.typeId = detail::TypeId<T>();
@@ -371,12 +433,25 @@ public:
         if constexpr (!std::is_trivially_destructible_v<T>) {
             decl.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
         }
+        const std::size_t known = detail::StateOf(this->_L).classes.size();
         this->_cls = detail::DeclareClass(this->_L, decl);
+        this->_api = &this->Catalog().Class(name, ApiClass::Kind::Class, typeid(T),
+                                            decl.parent != nullptr ? decl.parent->name : std::string());
+        if (doc != nullptr) {
+            this->_api->doc = doc;
+        }
+        if constexpr (std::is_base_of_v<Object, T>) {
+            if (detail::StateOf(this->_L).classes.size() != known) {
+                detail::AddDeclaredMembers(
+                    this->_L, this->_cls, typeid(T), [](void* p) -> Object* { return static_cast<T*>(p); },
+                    *this->_api);
+            }
+        }
     }
 
     // A method: obj:Name(...).
     template <class F>
-    ClassBuilder& Method(const std::string& name, F f) {
+    ClassBuilder& Method(const std::string& name, F f, const char* doc = nullptr) {
         using Traits = detail::FnOf<F>;
         using Params = detail::MethodParams<typename Traits::Args, Traits::kMember>;
         using Self = typename Params::Self;
@@ -386,52 +461,67 @@ public:
         impl->name = this->_cls->name + "." + name;
         detail::AddFunction(this->_L, this->_cls, detail::Place::Members, name, std::move(impl),
                             &detail::Entry<Impl>);
+        this->Catalog().AddCallable(*this->_api, ApiMember::Kind::Method, name, detail::MethodSignature<F>(),
+                                    doc);
         return *this;
     }
 
     // A read-only property: obj.name.
     template <class G>
-    ClassBuilder& Property(const std::string& name, G get) {
+    ClassBuilder& Property(const std::string& name, G get, const char* doc = nullptr) {
+        this->Catalog().AddProperty(*this->_api, ApiMember::Kind::Property, name, detail::GetterType<T, G>(),
+                                    true, detail::DocText(doc));
         return AddProperty(name, std::move(get), nullptr);
     }
     // A read/write property.
     template <class G, class S>
-    ClassBuilder& Property(const std::string& name, G get, S set) {
+    ClassBuilder& Property(const std::string& name, G get, S set, const char* doc = nullptr) {
+        this->Catalog().AddProperty(*this->_api, ApiMember::Kind::Property, name, detail::GetterType<T, G>(),
+                                    false, detail::DocText(doc));
         return AddProperty(name, std::move(get), std::move(set));
     }
     // A data member, read/write.
     template <class M, class C>
-    ClassBuilder& Field(const std::string& name, M C::*member) {
+    ClassBuilder& Field(const std::string& name, M C::*member, const char* doc = nullptr) {
+        this->Catalog().AddProperty(*this->_api, ApiMember::Kind::Property, name, detail::ApiTypeFor<M>(),
+                                    false, detail::DocText(doc));
         return AddProperty(name, member, member);
     }
     template <class M, class C>
-    ClassBuilder& ReadOnlyField(const std::string& name, M C::*member) {
+    ClassBuilder& ReadOnlyField(const std::string& name, M C::*member, const char* doc = nullptr) {
+        this->Catalog().AddProperty(*this->_api, ApiMember::Kind::Property, name, detail::ApiTypeFor<M>(),
+                                    true, detail::DocText(doc));
         return AddProperty(name, member, nullptr);
     }
 
     // Class.New(A...) and Class(A...): a copy of T(A...) for value classes, std::make_shared<T>(A...) else.
     template <class... A>
-    ClassBuilder& Constructor() {
+    ClassBuilder& Constructor(const char* doc = nullptr) {
         if constexpr (std::is_base_of_v<Object, T> || !std::is_copy_constructible_v<T>) {
-            return Factory([](A... args) { return std::make_shared<T>(std::forward<A>(args)...); });
+            return Factory([](A... args) { return std::make_shared<T>(std::forward<A>(args)...); }, doc);
         } else {
-            return Factory([](A... args) { return T(std::forward<A>(args)...); });
+            return Factory([](A... args) { return T(std::forward<A>(args)...); }, doc);
         }
     }
     // Class.New(...) and Class(...) through a factory returning T or std::shared_ptr<T>.
     template <class F>
-    ClassBuilder& Factory(F f) {
-        return this->Function("New", std::move(f));
+    ClassBuilder& Factory(F f, const char* doc = nullptr) {
+        detail::AddFunctionOf(this->_L, this->_cls, detail::Place::Statics, "New", std::move(f));
+        this->Catalog().AddCallable(*this->_api, ApiMember::Kind::Constructor, "New",
+                                    detail::FunctionSignature<F>(), doc);
+        return *this;
     }
 
     // A metamethod ("__add", "__eq", "__tostring", ...): a callable taking the operands.
     template <class F>
-    ClassBuilder& Meta(const std::string& metamethod, F f) {
+    ClassBuilder& Meta(const std::string& metamethod, F f, const char* doc = nullptr) {
         if (metamethod == "__index" || metamethod == "__newindex" || metamethod == "__gc") {
             throw std::logic_error("script class " + this->_cls->name + ": " + metamethod +
                                    " belongs to the bridge");
         }
         detail::AddFunctionOf(this->_L, this->_cls, detail::Place::Meta, metamethod, std::move(f));
+        this->Catalog().AddCallable(*this->_api, ApiMember::Kind::Metamethod, metamethod,
+                                    detail::FunctionSignature<F>(), doc);
         return *this;
     }
 
@@ -449,7 +539,7 @@ private:
 // again adds to the same table, so several layers can contribute to one static class.
 class NamespaceBuilder : public StaticMembers<NamespaceBuilder> {
 public:
-    NamespaceBuilder(LuaEnv& env, const std::string& name);
+    NamespaceBuilder(LuaEnv& env, const std::string& name, const char* doc = nullptr);
 };
 
 // An enumeration: a table from names to numbers at the global path of its name. Values of E cross the
@@ -457,9 +547,17 @@ public:
 template <class E>
 class EnumBuilder {
 public:
-    EnumBuilder(LuaEnv& env, const std::string& name) : _L(env.State()), _name(name) {}
-    EnumBuilder& Value(const std::string& name, E value) {
+    EnumBuilder(LuaEnv& env, const std::string& name, const char* doc = nullptr)
+        : _L(env.State()), _name(name) {
+        _api = &BindingCatalog::Of(_L).Class(name, ApiClass::Kind::Enum, typeid(E), {});
+        if (doc != nullptr) {
+            _api->doc = doc;
+        }
+    }
+    EnumBuilder& Value(const std::string& name, E value, const char* doc = nullptr) {
         KESTREL_STACK_CHECK(_L, 0);
+        BindingCatalog::Of(_L).AddEnumValue(
+            *_api, name, static_cast<int64_t>(static_cast<std::underlying_type_t<E>>(value)), doc);
         detail::PushGlobalPath(_L, _name);
         lua_pushinteger(_L, static_cast<lua_Integer>(static_cast<std::underlying_type_t<E>>(value)));
         lua_setfield(_L, -2, name.c_str());
@@ -470,18 +568,23 @@ public:
 private:
     lua_State* _L;
     std::string _name;
+    ApiClass* _api = nullptr;
 };
 
 template <class T, class Base = void>
-ClassBuilder<T, Base> Class(LuaEnv& env, const std::string& name) {
-    return ClassBuilder<T, Base>(env, name);
+ClassBuilder<T, Base> Class(LuaEnv& env, const std::string& name, const char* doc = nullptr) {
+    return ClassBuilder<T, Base>(env, name, doc);
 }
-inline NamespaceBuilder Namespace(LuaEnv& env, const std::string& name) {
-    return NamespaceBuilder(env, name);
+inline NamespaceBuilder Namespace(LuaEnv& env, const std::string& name, const char* doc = nullptr) {
+    return NamespaceBuilder(env, name, doc);
 }
 template <class E>
-EnumBuilder<E> Enum(LuaEnv& env, const std::string& name) {
-    return EnumBuilder<E>(env, name);
+EnumBuilder<E> Enum(LuaEnv& env, const std::string& name, const char* doc = nullptr) {
+    return EnumBuilder<E>(env, name, doc);
+}
+// The title and introduction of the reference page of the layer whose bindings are being installed.
+inline void Page(LuaEnv& env, const char* title, const char* doc) {
+    BindingCatalog::Of(env).DescribeSection(title, doc);
 }
 
 }  // namespace engine::script

@@ -20,4 +20,19 @@ class LuaEnv;
 // Registers every class, static class, enumeration and built-in module of every layer and subsystem.
 void InstallAllBindings(LuaEnv& env);
 
+// The engine layers' registrations, for programs and tests that install part of the bridge: a layer's
+// registrations after those of the layers below it, linked from the layer's `engine_<layer>_bindings`.
+namespace bindings {
+void engine_core(LuaEnv& env);
+void engine_script(LuaEnv& env);
+void engine_script_modules(LuaEnv& env);
+void engine_render(LuaEnv& env);
+void engine_web(LuaEnv& env);
+void engine_audio(LuaEnv& env);
+void engine_animation(LuaEnv& env);
+void engine_assets(LuaEnv& env);
+void engine_uikit(LuaEnv& env);
+void engine_tween(LuaEnv& env);
+}  // namespace bindings
+
 }  // namespace engine::script

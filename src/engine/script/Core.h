@@ -166,6 +166,8 @@ struct EnvState {
     // Set while the state closes. Finalizers still run then, but Lua no longer finalizes what they
     // create, so the bridge makes no userdata that needs finalizing (ThrowIfClosing).
     bool closing = false;
+    // The BindingCatalog of the state (BindingCatalog.h), made on first registration.
+    std::shared_ptr<void> catalog;
 
     const ClassInfo* ById(int id) const {
         return id < static_cast<int>(byId.size()) ? byId[static_cast<std::size_t>(id)] : nullptr;

@@ -686,12 +686,16 @@ lua_CFunction CallbackCollector() {
 
 namespace engine::script {
 
-NamespaceBuilder::NamespaceBuilder(LuaEnv& env, const std::string& name)
+NamespaceBuilder::NamespaceBuilder(LuaEnv& env, const std::string& name, const char* doc)
     : StaticMembers(env.State(), nullptr) {
     detail::ClassDecl decl;
     decl.name = name;
     decl.isStatic = true;
     _cls = detail::DeclareClass(_L, decl);
+    _api = &Catalog().Class(name, ApiClass::Kind::Static, typeid(void), {});
+    if (doc != nullptr && _api->doc.empty()) {
+        _api->doc = doc;
+    }
 }
 
 }  // namespace engine::script

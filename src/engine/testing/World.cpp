@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "engine/Engine.h"
 #include "engine/core/Application.h"
+#include "engine/core/CoreTypes.h"
 #include "engine/core/Files.h"
 #include "engine/core/Statics.h"
 
 namespace engine::testing {
 
-World::World() {
+World::World(std::initializer_list<TypeRegistration> types) : _types(types) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("World: cannot create a temporary directory");
@@ -35,7 +35,10 @@ World::~World() {
 
 void World::Start() {
     ResetStatics();
-    RegisterEngineTypes();
+    RegisterCoreTypes();
+    for (TypeRegistration registration : _types) {
+        registration();
+    }
     Application::SetStreamingAssetsPath(_streaming);
     Application::SetPersistentDataPath(_persistent);
     Application::SetTemporaryCachePath(_root + "/cache");

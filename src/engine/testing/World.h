@@ -1,14 +1,18 @@
 // The test fixture of the engine: a fresh player with a manual clock, temporary streaming-assets and
-// persistent-data directories, a captured log and reset process state.
+// persistent-data directories, a captured log and reset process state. It stands on the core alone: a
+// test names the type registrations of the layers it creates components of by name (prefabs, scenes,
+// AddComponent by name), so that it links only its own layer and those below it.
 //
-//   engine::testing::World world;
+//   engine::testing::World world{engine::RegisterUITypes};
 //   auto obj = engine::SceneObject::Create("x");
 //   world.Step(0.1);          // one frame, 0.1 s after the previous one
 //   EXPECT_TRUE(world.Log().Contains("..."));
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Debug.h"
@@ -18,7 +22,11 @@ namespace engine::testing {
 
 class World {
 public:
-    World();
+    // A layer's registration of its object types (engine::RegisterRenderTypes, ...). The core's types
+    // are always registered.
+    using TypeRegistration = void (*)();
+
+    explicit World(std::initializer_list<TypeRegistration> types = {});
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -48,6 +56,7 @@ public:
 private:
     void Start();
 
+    std::vector<TypeRegistration> _types;
     std::string _root;
     std::string _streaming;
     std::string _persistent;

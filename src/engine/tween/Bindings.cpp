@@ -1,7 +1,8 @@
 // What scripts see of the tween layer: the tween handle (settings, callbacks, kill with or without
 // completion, state), the creators in the static class `Tweens` (positions and their axes, scales,
 // rotations, canvas-group fades, a number through script functions), and the enumeration `Ease`.
-// docs/script-api/tween.md lists every member.
+// The script API reference is generated from
+// these registrations.
 //
 // A script function given as a callback or as a value function is held by the tween until the tween is
 // finished or killed. Errors raised in it are logged with the script's traceback; the tween carries on.
@@ -15,6 +16,7 @@
 #include "engine/script/Binder.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
+#include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
 #include "engine/uikit/CanvasGroup.h"
 
@@ -72,26 +74,43 @@ Setter Guarded(Setter setter, const char* what) {
 }
 
 void RegisterHandle(LuaEnv& env) {
-    Class<Tween, Object>(env, "Tween")
-        // The settings return the tween, so that calls chain: t:SetEase(Ease.Linear):SetDelay(1).
-        .Method("SetEase", &Tween::SetEase)
-        // Scaled seconds before the tween starts (only before it has started).
-        .Method("SetDelay", &Tween::SetDelay)
-        // The end value counts from the start value (only before the tween has started).
-        .Method("SetRelative", [](Tween& t) -> Tween& { return t.SetRelative(true); })
+    Class<Tween, Object>(env, "Tween",
+                         R"md(The settings return the tween, so that calls chain.
+
+An error raised in a callback is logged with the script's traceback and the tween carries on. A handle
+stays usable after its tween has finished or been killed: its state reads as it ended, and settings and
+callbacks given then do nothing. A finished or killed tween lets go of its callbacks and value
+functions, so a callback that refers to its own tween keeps nothing alive.)md")
+        .Method("SetEase", &Tween::SetEase, "(ease) A value of `Ease`")
+        .Method("SetDelay", &Tween::SetDelay,
+                "(seconds) Scaled seconds before the tween starts; only before it has started.")
+        .Method(
+            "SetRelative", [](Tween& t) -> Tween& { return t.SetRelative(true); },
+            "(relative) The end value counts from the start value (default true); only before it has "
+            "started.")
         .Method("SetRelative", [](Tween& t, bool relative) -> Tween& { return t.SetRelative(relative); })
-        // Each replaces the tween's one callback of its kind; nil removes it.
-        .Method("OnStart", [](Tween& t, Callback f) -> Tween& { return t.OnStart(std::move(f)); })
-        .Method("OnUpdate", [](Tween& t, Callback f) -> Tween& { return t.OnUpdate(std::move(f)); })
-        .Method("OnComplete", [](Tween& t, Callback f) -> Tween& { return t.OnComplete(std::move(f)); })
-        // Stops the tween where it is; with true it first jumps to the end (and completes).
-        .Method("Kill", [](Tween& t) { t.Kill(false); })
+        .Method(
+            "OnStart", [](Tween& t, Callback f) -> Tween& { return t.OnStart(std::move(f)); },
+            "(f) The tween's one callback of each kind, called without arguments; nil removes it; the update "
+            "callback runs after the value is set (after the setter of `To` and `Float`)")
+        .Method(
+            "OnUpdate", [](Tween& t, Callback f) -> Tween& { return t.OnUpdate(std::move(f)); },
+            "(f) The tween's one callback of each kind, called without arguments; nil removes it; the update "
+            "callback runs after the value is set (after the setter of `To` and `Float`)")
+        .Method(
+            "OnComplete", [](Tween& t, Callback f) -> Tween& { return t.OnComplete(std::move(f)); },
+            "(f) The tween's one callback of each kind, called without arguments; nil removes it; the update "
+            "callback runs after the value is set (after the setter of `To` and `Float`)")
+        .Method(
+            "Kill", [](Tween& t) { t.Kill(false); },
+            "(complete) Stops the tween where it is, without callbacks; with true it first jumps to the end: "
+            "the start callback when it had not started, the end value, the update and completion callbacks.")
         .Method("Kill", &Tween::Kill)
-        .Method("Complete", &Tween::Complete)
-        .Method("Pause", &Tween::Pause)
-        .Method("Play", &Tween::Play)
-        .Property("isActive", &Tween::IsActive)
-        .Property("isPlaying", &Tween::IsPlaying)
+        .Method("Complete", &Tween::Complete, "Jumps to the end with the callbacks of `Kill(true)`")
+        .Method("Pause", &Tween::Pause, "A paused tween keeps its place.")
+        .Method("Play", &Tween::Play, "A paused tween keeps its place.")
+        .Property("isActive", &Tween::IsActive, "Neither finished nor killed.")
+        .Property("isPlaying", &Tween::IsPlaying, "Active, started and not paused.")
         .Property("isComplete", &Tween::IsComplete)
         .Property("hasStarted", &Tween::HasStarted)
         .Property("duration", &Tween::Duration)
@@ -99,8 +118,7 @@ void RegisterHandle(LuaEnv& env) {
         .Property("delay", &Tween::Delay)
         .Property("ease", &Tween::GetEase)
         .Property("isRelative", &Tween::IsRelative)
-        // The object the tween acts on (nil for a number tween).
-        .Property("target", &Tween::Target);
+        .Property("target", &Tween::Target, "The object the tween acts on (nil for number tweens)");
 
     auto eases = Enum<Ease>(env, "Ease");
     for (const EaseName& e : kEases) {
@@ -110,52 +128,100 @@ void RegisterHandle(LuaEnv& env) {
 
 void RegisterCreators(LuaEnv& env) {
     // Every creator starts its tween at once and returns it; durations are scaled seconds.
-    Namespace(env, "Tweens")
-        .Function("Move", &Tweens::Move)
-        .Function("MoveX", &Tweens::MoveX)
-        .Function("MoveY", &Tweens::MoveY)
-        .Function("MoveZ", &Tweens::MoveZ)
-        .Function("LocalMove", &Tweens::LocalMove)
-        .Function("LocalMoveX", &Tweens::LocalMoveX)
-        .Function("LocalMoveY", &Tweens::LocalMoveY)
-        .Function("LocalMoveZ", &Tweens::LocalMoveZ)
-        .Function("Scale", &Tweens::Scale)
-        .Function("ScaleX", &Tweens::ScaleX)
-        .Function("ScaleY", &Tweens::ScaleY)
-        .Function("ScaleZ", &Tweens::ScaleZ)
-        // To Euler angles in degrees, the shortest way.
-        .Function("Rotate", &Tweens::Rotate)
-        .Function("LocalRotate", &Tweens::LocalRotate)
-        // A canvas group's alpha.
-        .Function("Fade", &Tweens::Fade)
-        // A number read by `getter()` when the tween starts and handed to `setter(value)` on every update.
-        .Function("To",
-                  [](Getter getter, Setter setter, float endValue, float duration) {
-                      if (!getter || !setter) {
-                          throw std::invalid_argument("needs a getter and a setter function");
-                      }
-                      return Tweens::To(Guarded(std::move(getter)),
-                                        Guarded(std::move(setter), "Tweens.To setter: "), endValue, duration);
-                  })
-        // A number from `from` to `to`, handed to `setter(value)` on every update.
-        .Function("Float",
-                  [](float from, float to, float duration, Setter setter) {
-                      if (!setter) {
-                          throw std::invalid_argument("needs a setter function");
-                      }
-                      return Tweens::To([from] { return from; },
-                                        Guarded(std::move(setter), "Tweens.Float setter: "), to, duration);
-                  })
-        // Kills every running tween of the object (a transform, a canvas group), completing them with true.
-        .Function("Kill", [](const Object& target) { Tweens::Kill(target, false); })
+    Namespace(
+        env, "Tweens",
+        R"md(Durations are seconds; `target` is a `Transform` (use `.transform` of a rect transform or any other
+component); no value is rounded. Each function returns the new `Tween`.
+
+`To` and `Float` refuse a missing function (`Tweens.Float: needs a setter function`). An error raised
+in a getter or setter is logged with the script's traceback ("Tweens.To setter: ...") and the tween
+carries on (a failed getter reads as 0).)md")
+        .Function("Move", &Tweens::Move, "(target, vector3, duration) The world position.")
+        .Function("MoveX", &Tweens::MoveX,
+                  "One world-position component (the others stay free for other tweens)")
+        .Function("MoveY", &Tweens::MoveY,
+                  "One world-position component (the others stay free for other tweens)")
+        .Function("MoveZ", &Tweens::MoveZ,
+                  "(target, endValue, duration) One world-position component (the others stay free for other "
+                  "tweens)")
+        .Function("LocalMove", &Tweens::LocalMove, "(target, vector3, duration) The local position.")
+        .Function("LocalMoveX", &Tweens::LocalMoveX, "One local-position component.")
+        .Function("LocalMoveY", &Tweens::LocalMoveY, "One local-position component.")
+        .Function("LocalMoveZ", &Tweens::LocalMoveZ,
+                  "(target, endValue, duration) One local-position component.")
+        .Function("Scale", &Tweens::Scale, "(target, vector3, duration) The local scale.")
+        .Function("ScaleX", &Tweens::ScaleX, "One scale component.")
+        .Function("ScaleY", &Tweens::ScaleY, "One scale component.")
+        .Function("ScaleZ", &Tweens::ScaleZ, "(target, endValue, duration) One scale component.")
+        .Function("Rotate", &Tweens::Rotate,
+                  "(target, euler, duration) The world or local rotation to Euler angles in degrees, the "
+                  "shortest way; relative mode adds the angles to the start rotation's.")
+        .Function("LocalRotate", &Tweens::LocalRotate,
+                  "(target, euler, duration) The world or local rotation to Euler angles in degrees, the "
+                  "shortest way; relative mode adds the angles to the start rotation's.")
+        .Function("Fade", &Tweens::Fade, "(canvasGroup, endValue, duration) A canvas group's alpha.")
+        .Function(
+            "To",
+            [](Getter getter, Setter setter, float endValue, float duration) {
+                if (!getter || !setter) {
+                    throw std::invalid_argument("needs a getter and a setter function");
+                }
+                return Tweens::To(Guarded(std::move(getter)),
+                                  Guarded(std::move(setter), "Tweens.To setter: "), endValue, duration);
+            },
+            "(getter, setter, endValue, duration) A number: `getter()` is read when the tween starts, "
+            "`setter(value)` is called on every update.")
+        .Function(
+            "Float",
+            [](float from, float to, float duration, Setter setter) {
+                if (!setter) {
+                    throw std::invalid_argument("needs a setter function");
+                }
+                return Tweens::To([from] { return from; },
+                                  Guarded(std::move(setter), "Tweens.Float setter: "), to, duration);
+            },
+            "(from, to, duration, setter) A number from `from` to `to`, handed to `setter(value)` on every "
+            "update.")
+        .Function(
+            "Kill", [](const Object& target) { Tweens::Kill(target, false); },
+            "(object, complete) Kills every running tween of the object (a transform, a canvas group), "
+            "jumping to their ends with `complete` true.")
         .Function("Kill", &Tweens::Kill)
-        .Function("KillAll", [] { Tweens::KillAll(false); })
+        .Function(
+            "KillAll", [] { Tweens::KillAll(false); }, "(complete) Kills every running tween; a tween already being completed (the call comes "
+            "from its own setter or callback) is left to that completion.")
         .Function("KillAll", &Tweens::KillAll);
 }
 
 }  // namespace
 
 void engine_tween(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterTweenTypes();
+    Page(
+        env, "Tweens for scripts",
+        R"md(What scripts see of the tween layer (`src/engine/tween/Bindings.cpp`): the creators in the static
+class `Tweens`, the tween handle `Tween` they return, and the enumeration `Ease`. See `engine-script.md` for how
+values, objects and errors behave in general.
+
+```lua
+local group = window:AddComponent("CanvasGroup")
+Tweens.Fade(group, 0, 0.3):SetEase(Ease.InQuad):OnComplete(function() Object.Destroy(window) end)
+
+local panel = window.transform
+Tweens.LocalMoveY(panel, 40, 0.5):SetRelative():SetDelay(0.2)
+
+Tweens.Float(0, 100, 2, function(v) label.text = string.format("%d%%", v) end):SetEase(Ease.Linear)
+```
+
+## Timing
+
+A tween starts at once and runs in scaled time (`Time.timeScale`), driven once per frame after the
+updates, routines and delayed calls. When a script makes a tween during a frame, that frame does not
+count towards it. In each frame a tween first starts when its delay is over (it reads its start value,
+adds it to the end value in relative mode, and calls its start callback), then sets the value for its
+progress and calls its update callback, and on reaching the end sets the end value and calls its
+completion callback. A tween whose target object is destroyed stops without callbacks.)md");
     RegisterHandle(env);
     RegisterCreators(env);
 }

@@ -1,7 +1,8 @@
 // What scripts see of the user-interface toolkit, part one: rectangles, canvases and canvas groups,
 // graphics (colour, ray-cast switch, material), images, texts and fonts, the mirroring effect, and the
 // enumerations they use. Part two (BindingsInput.cpp) has the event system, the pointer records, the
-// interactive elements and their events. docs/script-api/ui.md lists every member. Enumeration values
+// interactive elements and their events. The script API reference is generated from
+// these registrations. Enumeration values
 // that scripts assign are checked against the enumeration.
 #include <string>
 #include <tuple>
@@ -23,6 +24,7 @@
 #include "engine/uikit/RectClipMask.h"
 #include "engine/uikit/RectTransform.h"
 #include "engine/uikit/Text.h"
+#include "engine/uikit/UITypes.h"
 
 namespace engine::script::bindings {
 
@@ -37,53 +39,63 @@ enum class Origin90 { BottomLeft, TopLeft, TopRight, BottomRight };
 enum class Origin180 { Bottom, Left, Top, Right };
 
 void RegisterRects(LuaEnv& env) {
-    Class<RectTransform, Component>(env, "RectTransform")
-        .Property("anchorMin", &RectTransform::AnchorMin, &RectTransform::SetAnchorMin)
-        .Property("anchorMax", &RectTransform::AnchorMax, &RectTransform::SetAnchorMax)
-        .Property("pivot", &RectTransform::Pivot, &RectTransform::SetPivot)
-        .Property("sizeDelta", &RectTransform::SizeDelta, &RectTransform::SetSizeDelta)
-        .Property("anchoredPosition", &RectTransform::AnchoredPosition, &RectTransform::SetAnchoredPosition)
-        // The rectangle in the object's own space, its pivot at the origin.
-        .Property("rect", &RectTransform::GetRect)
-        .Method("SetSizeWithCurrentAnchors",
-                [](RectTransform& r, RectTransform::Axis axis, float size) {
-                    r.SetSizeWithCurrentAnchors(
-                        Checked(axis, RectTransform::Axis::Vertical, "RectTransform.Axis"), size);
-                })
-        // The four corners (bottom-left, top-left, top-right, bottom-right) as an array.
-        .Method("GetWorldCorners",
-                [](const RectTransform& r) {
-                    Vector3 c[4];
-                    r.GetWorldCorners(c);
-                    return std::vector<Vector3>(c, c + 4);
-                })
-        .Method("GetLocalCorners", [](const RectTransform& r) {
-            Vector3 c[4];
-            r.GetLocalCorners(c);
-            return std::vector<Vector3>(c, c + 4);
-        });
+    Class<RectTransform, Component>(
+        env, "RectTransform",
+        R"md(A user-interface object's rectangle; its transform is `.transform` as for every component.
+
+`RectTransformMath` (screen points are pixels from the lower-left corner; the camera is nil for an
+overlay canvas):)md")
+        .Property("anchoredPosition", &RectTransform::AnchoredPosition, &RectTransform::SetAnchoredPosition,
+                  "The pivot's position from the anchor reference point.")
+        .Property("rect", &RectTransform::GetRect,
+                  "The rectangle in the object's own space, pivot at the origin.")
+        .Method(
+            "SetSizeWithCurrentAnchors",
+            [](RectTransform& r, RectTransform::Axis axis, float size) {
+                r.SetSizeWithCurrentAnchors(
+                    Checked(axis, RectTransform::Axis::Vertical, "RectTransform.Axis"), size);
+            },
+            "(axis, size) `RectTransform.Axis.Horizontal` 0, `Vertical` 1.")
+        .Method(
+            "GetWorldCorners",
+            [](const RectTransform& r) {
+                Vector3 c[4];
+                r.GetWorldCorners(c);
+                return std::vector<Vector3>(c, c + 4);
+            },
+            "An array of four `Vector3`: bottom-left, top-left, top-right, bottom-right.")
+        .Method(
+            "GetLocalCorners",
+            [](const RectTransform& r) {
+                Vector3 c[4];
+                r.GetLocalCorners(c);
+                return std::vector<Vector3>(c, c + 4);
+            },
+            "An array of four `Vector3`: bottom-left, top-left, top-right, bottom-right.");
     Enum<RectTransform::Axis>(env, "RectTransform.Axis")
         .Value("Horizontal", RectTransform::Axis::Horizontal)
         .Value("Vertical", RectTransform::Axis::Vertical);
 
     // Screen points are pixels from the bottom-left corner; the camera is nil for overlay canvases.
     Namespace(env, "RectTransformMath")
-        // ok, localPoint
-        .Function("ScreenPointToLocalPointInRectangle",
-                  [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
-                      Vector2 local(0.0f);
-                      bool ok = RectTransformMath::ScreenPointToLocalPointInRectangle(r, screenPoint, camera,
-                                                                                      local);
-                      return std::make_tuple(ok, local);
-                  })
-        // ok, worldPoint
-        .Function("ScreenPointToWorldPointInRectangle",
-                  [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
-                      Vector3 world(0.0f);
-                      bool ok = RectTransformMath::ScreenPointToWorldPointInRectangle(r, screenPoint, camera,
-                                                                                      world);
-                      return std::make_tuple(ok, world);
-                  })
+        .Function(
+            "ScreenPointToLocalPointInRectangle",
+            [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
+                Vector2 local(0.0f);
+                bool ok =
+                    RectTransformMath::ScreenPointToLocalPointInRectangle(r, screenPoint, camera, local);
+                return std::make_tuple(ok, local);
+            },
+            "ok, localPoint")
+        .Function(
+            "ScreenPointToWorldPointInRectangle",
+            [](const RectTransform& r, const Vector2& screenPoint, const Camera* camera) {
+                Vector3 world(0.0f);
+                bool ok =
+                    RectTransformMath::ScreenPointToWorldPointInRectangle(r, screenPoint, camera, world);
+                return std::make_tuple(ok, world);
+            },
+            "ok, worldPoint")
         .Function("RectangleContainsScreenPoint",
                   [](const RectTransform& r, const Vector2& screenPoint) {
                       return RectTransformMath::RectangleContainsScreenPoint(r, screenPoint, nullptr);
@@ -106,66 +118,32 @@ void RegisterCanvases(LuaEnv& env) {
         .Value("Tangent", kShaderChannelTangent);
 
     Class<Canvas, Behaviour>(env, "Canvas")
-        .Property(
-            "renderMode", [](const Canvas& c) { return c.renderMode; },
-            [](Canvas& c, RenderMode m) { c.renderMode = Checked(m, RenderMode::WorldSpace, "RenderMode"); })
-        .Field("worldCamera", &Canvas::worldCamera)
-        .Field("planeDistance", &Canvas::planeDistance)
-        .Field("scaleFactor", &Canvas::scaleFactor)
-        .Field("sortingLayerID", &Canvas::sortingLayerID)
-        .Field("sortingOrder", &Canvas::sortingOrder)
-        .Field("overrideSorting", &Canvas::overrideSorting)
-        // AdditionalCanvasShaderChannels flags, or-ed together.
-        .Field("additionalShaderChannels", &Canvas::additionalShaderChannels)
         .Property("isRootCanvas", &Canvas::IsRootCanvas)
         .Property("rootCanvas", &Canvas::RootCanvas)
-        // Rebuilds every graphic whose mesh is out of date now, instead of after the late updates.
-        .Function("ForceUpdateCanvases", &Canvas::ForceUpdateCanvases);
+        .Function("ForceUpdateCanvases", &Canvas::ForceUpdateCanvases,
+                  "Rebuilds every out-of-date graphic now instead of after the late updates.");
 
-    Class<CanvasGroup, Behaviour>(env, "CanvasGroup")
-        // Clamped to [0, 1]; multiplies the alpha of everything at and below the group's object.
-        .Property("alpha", &CanvasGroup::GetAlpha, &CanvasGroup::SetAlpha)
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
-
+    Class<CanvasGroup, Behaviour>(
+        env, "CanvasGroup",
+        R"md(`RectClipMask` (a `Behaviour`, no members of its own) clips the graphics below it to its rectangle.)md");
     Class<RectClipMask, Behaviour>(env, "RectClipMask");
 }
 
 void RegisterGraphics(LuaEnv& env) {
     Class<Graphic, Behaviour>(env, "Graphic")
-        .Property("color", &Graphic::GetColor, &Graphic::SetColor)
-        // Whether the pointer can hit this graphic.
-        .Property("raycastTarget", &Graphic::RaycastTarget, &Graphic::SetRaycastTarget)
-        // nil: the toolkit's default material.
-        .Property("material", &Graphic::GetMaterial, &Graphic::SetMaterial)
-        .Property("canvas", &Graphic::GetCanvas)
-        .Property("rectTransform", &Graphic::GetRectTransform)
-        .Property("depth", &Graphic::Depth)
+        .Property("canvas", &Graphic::GetCanvas,
+                  "The nearest canvas; the rectangle; the drawing position (-1 when not drawn)")
+        .Property("rectTransform", &Graphic::GetRectTransform,
+                  "The nearest canvas; the rectangle; the drawing position (-1 when not drawn)")
+        .Property("depth", &Graphic::Depth,
+                  "The nearest canvas; the rectangle; the drawing position (-1 when not drawn)")
         .Method("SetAllDirty", &Graphic::SetAllDirty)
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetMaterialDirty", &Graphic::SetMaterialDirty)
         .Method("SetLayoutDirty", &Graphic::SetLayoutDirty);
-    Class<ClippableGraphic, Graphic>(env, "ClippableGraphic")
-        .Property("maskable", &ClippableGraphic::Maskable, &ClippableGraphic::SetMaskable);
-
+    Class<ClippableGraphic, Graphic>(env, "ClippableGraphic");
     Class<Image, ClippableGraphic>(env, "Image")
-        .Property("sprite", &Image::GetSprite, &Image::SetSprite)
-        .Property("type", &Image::GetType,
-                  [](Image& i, Image::Type t) { i.SetType(Checked(t, Image::Type::Filled, "Image.Type")); })
-        .Property("fillMethod", &Image::GetFillMethod,
-                  [](Image& i, Image::FillMethod m) {
-                      i.SetFillMethod(Checked(m, Image::FillMethod::Radial360, "Image.FillMethod"));
-                  })
-        // A value of the origin enumeration of the fill method (Image.OriginHorizontal, ...).
-        .Property("fillOrigin", &Image::FillOrigin, &Image::SetFillOrigin)
-        // Clamped to [0, 1].
-        .Property("fillAmount", &Image::FillAmount, &Image::SetFillAmount)
-        .Property("fillClockwise", &Image::FillClockwise, &Image::SetFillClockwise)
-        .Property("fillCenter", &Image::FillCenter, &Image::SetFillCenter)
-        .Property("preserveAspect", &Image::PreserveAspect, &Image::SetPreserveAspect)
-        // Sizes the rectangle to the sprite's own size.
-        .Method("SetNativeSize", &Image::SetNativeSize);
+        .Method("SetNativeSize", &Image::SetNativeSize, "Sizes the rectangle to the sprite's own size.");
     Enum<Image::Type>(env, "Image.Type")
         .Value("Simple", Image::Type::Simple)
         .Value("Sliced", Image::Type::Sliced)
@@ -219,46 +197,24 @@ void RegisterGraphics(LuaEnv& env) {
         .Value("Truncate", VerticalWrapMode::Truncate)
         .Value("Overflow", VerticalWrapMode::Overflow);
 
-    Class<Text, ClippableGraphic>(env, "Text")
-        .Property("text", &Text::GetText, &Text::SetText)
-        // nil: the default font.
-        .Property("font", &Text::GetFont, &Text::SetFont)
-        // Pixels, clamped to 1..300 when the text is laid out.
-        .Property("fontSize", &Text::FontSize, &Text::SetFontSize)
-        .Property(
-            "fontStyle", &Text::GetFontStyle,
-            [](Text& t, FontStyle s) { t.SetFontStyle(Checked(s, FontStyle::BoldAndItalic, "FontStyle")); })
-        .Property("lineSpacing", &Text::LineSpacing, &Text::SetLineSpacing)
-        .Property("supportRichText", &Text::SupportRichText, &Text::SetSupportRichText)
-        .Property(
-            "alignment", &Text::Alignment,
-            [](Text& t, TextAlign a) { t.SetAlignment(Checked(a, TextAlign::LowerRight, "TextAlign")); })
-        .Property("horizontalOverflow", &Text::HorizontalOverflow,
-                  [](Text& t, HorizontalWrapMode m) {
-                      t.SetHorizontalOverflow(Checked(m, HorizontalWrapMode::Overflow, "HorizontalWrapMode"));
-                  })
-        .Property("verticalOverflow", &Text::VerticalOverflow,
-                  [](Text& t, VerticalWrapMode m) {
-                      t.SetVerticalOverflow(Checked(m, VerticalWrapMode::Overflow, "VerticalWrapMode"));
-                  })
-        // The size the text needs on one line, and the height it needs at its rectangle's width.
-        .Property("preferredWidth", &Text::PreferredWidth)
-        .Property("preferredHeight", &Text::PreferredHeight);
+    Class<Text, ClippableGraphic>(
+        env, "Text",
+        R"md(The text colour is the graphic's `color`. `Font` is an `Object` without members of its own.)md")
+        .Property("preferredWidth", &Text::PreferredWidth,
+                  "The width on one line; the height at the rectangle's width.")
+        .Property("preferredHeight", &Text::PreferredHeight,
+                  "The width on one line; the height at the rectangle's width.");
 }
 
 void RegisterEffects(LuaEnv& env) {
     Class<MeshEffect, Behaviour>(env, "MeshEffect")
-        // The graphic on the same object, or nil.
-        .Property("graphic", &MeshEffect::GetGraphic);
-    Class<Mirror, MeshEffect>(env, "Mirror")
-        .Property("mirrorType", &Mirror::GetMirrorType,
-                  [](Mirror& m, Mirror::MirrorType t) {
-                      m.SetMirrorType(Checked(t, Mirror::MirrorType::Quarter, "Mirror.MirrorType"));
-                  })
-        // The picture on the other side: right, above, upper right.
-        .Property("isReversed", &Mirror::IsReversed, &Mirror::SetIsReversed)
-        // Sizes an image to its sprite, doubled along the mirrored axes.
-        .Method("SetNativeSize", &Mirror::SetNativeSize);
+        .Property("graphic", &MeshEffect::GetGraphic, "The graphic on the same object, or nil.");
+    Class<Mirror, MeshEffect>(
+        env, "Mirror",
+        R"md(Assigning a number that is not a value of the property's enumeration raises an error
+(`Image.type: 9 is not a value of Image.Type`).)md")
+        .Method("SetNativeSize", &Mirror::SetNativeSize,
+                "Sizes an image to its sprite, doubled along the mirrored axes.");
     Enum<Mirror::MirrorType>(env, "Mirror.MirrorType")
         .Value("Horizontal", Mirror::MirrorType::Horizontal)
         .Value("Vertical", Mirror::MirrorType::Vertical)
@@ -268,6 +224,69 @@ void RegisterEffects(LuaEnv& env) {
 }  // namespace
 
 void engine_uikit(LuaEnv& env) {
+    // The members that the type registry declares become properties of the classes below.
+    engine::RegisterUITypes();
+    Page(env, "User interface: the toolkit and the widgets",
+         R"md(What scripts see of the user-interface toolkit (`src/engine/uikit/Bindings.cpp`,
+`src/engine/uikit/BindingsInput.cpp`) and of the client's widgets (`src/ui/Bindings.cpp`). Buttons,
+windows and their settings usually come with the interface templates; scripts find the objects, attach
+listeners and flip switches, and can also build windows themselves. Tweens are in `engine-tween.md`; how values,
+objects, null and errors behave in general is in `engine-script.md`. "ro" marks read-only properties.
+
+A small window built by a script:
+
+```lua
+local function Rect(name, parent, x, y, w, h)     -- a rectangle placed from its parent's lower-left corner
+    local o = SceneObject(name)
+    local rt = o:AddComponent("RectTransform")
+    o.transform:SetParent(parent, false)
+    rt.anchorMin, rt.anchorMax = Vector2(0, 0), Vector2(0, 0)
+    rt.sizeDelta, rt.anchoredPosition = Vector2(w, h), Vector2(x, y)
+    return o, rt
+end
+local window = SceneObject("Window")
+window:AddComponent("RectTransform")
+window:AddComponent("Canvas").sortingOrder = 5
+window:AddComponent("GraphicHitTester")
+local ok = Rect("OkButton", window.transform, 200, 90, 120, 40)
+ok:AddComponent("Image").color = Color.green
+local label = Rect("Label", ok.transform, 60, 20, 120, 40):AddComponent("Text")
+label.text, label.alignment = "OK", TextAlign.MiddleCenter
+local button = ok:AddComponent("Brindle.UI.BrindleButton")
+button.OnClick:AddListener(function(b) print("clicked", b.sceneObject.name) end)
+```
+
+An event system (`SceneObject("EventSystem")` with the components `EventSystem` and
+`PointerInputModule`) must exist for the pointer to reach anything.
+
+## Events
+
+Every event of the toolkit and the widgets (`Button.onClick`, `Toggle.onValueChanged`,
+`BrindleButton.OnClick`, ...) reaches scripts as a reference to the element's own event:
+
+| Member | Effect |
+|---|---|
+| `AddListener(f)` | adds the function; returns an id (0 for nil) |
+| `RemoveListener(id)`, `RemoveListener(f)` | removes the listener of that id, or every listener that is the function `f` |
+| `RemoveAllListeners()` | |
+| `Invoke(...)` | raises the event with the arguments |
+| `listenerCount` | ro |
+| `EventClass()` | a new, empty event (to replace an element's event: `button.OnDelay = Brindle.UI.BrindleButtonEvent()`) |
+
+The event classes are `UIEvent` (no arguments), `UIEventBool`, `UIEventInt`, `UIEventVector2` and
+`Brindle.UI.BrindleButtonEvent` (the button). Assigning an event to an element's event property copies
+its listeners into the element. An element drops its listeners when it is destroyed, so a listener that
+refers to its own element keeps nothing alive.
+
+## `GameUtils.IsNull(obj)`
+
+True for nil and for an engine object that has been destroyed (a destroyed object still held by a
+script compares unequal to nil but counts as null here); false for every other value. Other subsystems
+add their functions to the same `GameUtils` table.
+
+## Tween handles and eases
+
+See `engine-tween.md`.)md");
     RegisterRects(env);
     RegisterCanvases(env);
     RegisterGraphics(env);

@@ -46,48 +46,57 @@ void RegisterRecords(LuaEnv& env) {
         .Field("worldPosition", &HitResult::worldPosition)
         .Field("worldNormal", &HitResult::worldNormal)
         .Field("screenPosition", &HitResult::screenPosition)
-        // A hit of a ray caster on an object that still exists.
-        .Property("isValid", &HitResult::IsValid);
+        .Property("isValid", &HitResult::IsValid, "A hit of a ray caster on an object that still exists.");
 
     Class<EventRecord>(env, "EventRecord")
         .Property("used", &EventRecord::Used)
         .Method("Use", &EventRecord::Use)
         .Method("Reset", &EventRecord::Reset)
-        // The event system's selected object (nil when the record's event system is gone).
-        .Property("selectedObject", &EventRecord::SelectedObject);
+        .Property("selectedObject", &EventRecord::SelectedObject,
+                  "The event system's selected object (nil when the record's event system is gone).");
 
-    Class<PointerEventRecord, EventRecord>(env, "PointerEventRecord")
-        // A fresh record of the given event system (the current one when omitted).
-        .Factory([] { return PointerEventRecord(EventSystem::Current()); })
+    Class<PointerEventRecord, EventRecord>(
+        env, "PointerEventRecord",
+        R"md(Records are values: a handler's record reaches a script as a copy, and a script's changes to it stay in
+its copy. `PointerEventRecord()` (or `PointerEventRecord(eventSystem)`) makes a fresh record of the current
+event system, to hand to a handler such as `button:OnPointerClick(record)`.
+
+`HitResult`: `sceneObject`, `distance`, `index`, `depth`, `sortingLayer`, `sortingOrder`,
+`worldPosition`, `worldNormal`, `screenPosition`, `isValid` (ro). `MoveDirection`: `Left` 0, `Up` 1,
+`Right` 2, `Down` 3, `None` 4.)md")
+        .Factory([] { return PointerEventRecord(EventSystem::Current()); },
+                 "A fresh record of the given event system (the current one when omitted).")
         .Factory(
             [](EventSystem* es) { return PointerEventRecord(es != nullptr ? es : EventSystem::Current()); })
-        .Field("position", &PointerEventRecord::position)
-        .Field("delta", &PointerEventRecord::delta)
-        .Field("pressPosition", &PointerEventRecord::pressPosition)
-        .Field("clickCount", &PointerEventRecord::clickCount)
-        // Unscaled time of the last press.
-        .Field("clickTime", &PointerEventRecord::clickTime)
+        .Field("position", &PointerEventRecord::position, "Screen pixels.")
+        .Field("delta", &PointerEventRecord::delta, "Screen pixels.")
+        .Field("pressPosition", &PointerEventRecord::pressPosition, "Screen pixels.")
+        .Field("clickCount", &PointerEventRecord::clickCount,
+               "Presses on the same object less than 0.3 s apart count up; unscaled time of the last press.")
+        .Field("clickTime", &PointerEventRecord::clickTime,
+               "Presses on the same object less than 0.3 s apart count up; unscaled time of the last press.")
         .Property(
             "button", [](const PointerEventRecord& d) { return d.button; },
             [](PointerEventRecord& d, InputButton b) {
                 d.button = Checked(b, InputButton::Middle, "PointerEventRecord.InputButton");
-            })
-        .Field("pointerId", &PointerEventRecord::pointerId)
+            },
+            "`PointerEventRecord.InputButton.Left` 0, `Right` 1, `Middle` 2.")
+        .Field("pointerId", &PointerEventRecord::pointerId, "Below 0 the mouse, 0 and above touches.")
         .Field("scrollDelta", &PointerEventRecord::scrollDelta)
         .Field("dragging", &PointerEventRecord::dragging)
         .Field("eligibleForClick", &PointerEventRecord::eligibleForClick)
         .Field("useDragThreshold", &PointerEventRecord::useDragThreshold)
-        .Field("pointerEnter", &PointerEventRecord::pointerEnter)
-        .Property("pointerPress", &PointerEventRecord::pointerPress, &PointerEventRecord::SetPointerPress)
+        .Field("pointerEnter", &PointerEventRecord::pointerEnter, "Scene objects.")
+        .Property("pointerPress", &PointerEventRecord::pointerPress, &PointerEventRecord::SetPointerPress,
+                  "Scene objects.")
         .Property("lastPress", &PointerEventRecord::lastPress)
-        .Field("rawPointerPress", &PointerEventRecord::rawPointerPress)
-        .Field("pointerDrag", &PointerEventRecord::pointerDrag)
+        .Field("rawPointerPress", &PointerEventRecord::rawPointerPress, "Scene objects.")
+        .Field("pointerDrag", &PointerEventRecord::pointerDrag, "Scene objects.")
         .Field("currentHit", &PointerEventRecord::currentHit)
         .Field("pressHit", &PointerEventRecord::pressHit)
-        .ReadOnlyField("hovered", &PointerEventRecord::hovered)
-        // The cameras of the ray casters that found the entered and the pressed object (nil for overlays).
-        .Property("enterEventCamera", &PointerEventRecord::enterEventCamera)
-        .Property("pressEventCamera", &PointerEventRecord::pressEventCamera)
+        .ReadOnlyField("hovered", &PointerEventRecord::hovered, "Array of scene objects.")
+        .Property("enterEventCamera", &PointerEventRecord::enterEventCamera, "Nil for overlay canvases.")
+        .Property("pressEventCamera", &PointerEventRecord::pressEventCamera, "Nil for overlay canvases.")
         .Method("IsPointerMoving", &PointerEventRecord::IsPointerMoving)
         .Method("IsScrolling", &PointerEventRecord::IsScrolling);
     // After its class: a nested enumeration lives in the class table.
@@ -103,10 +112,11 @@ void RegisterRecords(LuaEnv& env) {
         .Value("Down", MoveDirection::Down)
         .Value("None", MoveDirection::None);
 
-    // The record of a navigation move (the arrow keys or a game pad on the selected object).
-    Class<AxisEventRecord, EventRecord>(env, "AxisEventRecord")
-        // A fresh record of the current event system.
-        .Factory([] { return AxisEventRecord(EventSystem::Current()); })
+    Class<AxisEventRecord, EventRecord>(
+        env, "AxisEventRecord",
+        "The record of a navigation move (the arrow keys or a game pad on the selected object).")
+        .Factory([] { return AxisEventRecord(EventSystem::Current()); },
+                 "A fresh record of the current event system.")
         .Field("moveVector", &AxisEventRecord::moveVector)
         .Property(
             "moveDir", [](const AxisEventRecord& d) { return d.moveDir; },
@@ -116,36 +126,39 @@ void RegisterRecords(LuaEnv& env) {
 }
 
 void RegisterEventSystem(LuaEnv& env) {
-    Class<EventSystem, Behaviour>(env, "EventSystem")
-        // The most recently enabled event system, or nil.
-        .StaticProperty("current", &EventSystem::Current)
+    Class<EventSystem, Behaviour>(
+        env, "EventSystem",
+        R"md(`GraphicHitTester` (a `HitTester`, with `ignoreReversedGraphics`; `eventCamera` ro) finds the
+graphics of its canvas; `PointerInputModule` (a `InputModule`) turns pointer input into events.
+`EventTrigger` is registered without members.)md")
+        .StaticProperty("current", &EventSystem::Current, "The most recently enabled event system, or nil.")
         .Property("currentSelectedSceneObject", &EventSystem::CurrentSelectedSceneObject)
         .Property("alreadySelecting", &EventSystem::AlreadySelecting)
-        .Field("firstSelectedSceneObject", &EventSystem::firstSelectedSceneObject)
-        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .Field("sendNavigationEvents", &EventSystem::sendNavigationEvents)
-        // Deselects the old object and selects the new one (nil selects nothing).
-        .Method("SetSelectedSceneObject",
-                [](EventSystem& es, std::shared_ptr<SceneObject> selected) {
-                    es.SetSelectedSceneObject(selected);
-                })
+        .Method(
+            "SetSelectedSceneObject",
+            [](EventSystem& es, std::shared_ptr<SceneObject> selected) {
+                es.SetSelectedSceneObject(selected);
+            },
+            "(obj, record) Deselects the old object and selects the new one (nil: nothing)")
         .Method("SetSelectedSceneObject",
                 [](EventSystem& es, std::shared_ptr<SceneObject> selected, PointerEventRecord& pointer) {
                     es.SetSelectedSceneObject(selected, &pointer);
                 })
-        .Method("IsPointerOverSceneObject",
-                [](const EventSystem& es) { return es.IsPointerOverSceneObject(); })
+        .Method(
+            "IsPointerOverSceneObject", [](const EventSystem& es) { return es.IsPointerOverSceneObject(); },
+            "(pointerId) ")
         .Method("IsPointerOverSceneObject", &EventSystem::IsPointerOverSceneObject)
-        // Everything under the record's position, nearest first.
-        .Method("RaycastAll", [](const EventSystem& es, const PointerEventRecord& data) {
-            std::vector<HitResult> results;
-            es.RaycastAll(data, results);
-            return results;
-        });
+        .Method(
+            "RaycastAll",
+            [](const EventSystem& es, const PointerEventRecord& data) {
+                std::vector<HitResult> results;
+                es.RaycastAll(data, results);
+                return results;
+            },
+            "(record) An array of `HitResult` under the record's position, nearest first.");
 
     Class<HitTester, Behaviour>(env, "HitTester").Property("eventCamera", &HitTester::EventCamera);
-    Class<GraphicHitTester, HitTester>(env, "GraphicHitTester")
-        .Field("ignoreReversedGraphics", &GraphicHitTester::ignoreReversedGraphics);
+    Class<GraphicHitTester, HitTester>(env, "GraphicHitTester");
     Class<InputModule, Behaviour>(env, "InputModule");
     Class<PointerInputModule, InputModule>(env, "PointerInputModule");
     Class<EventTrigger, Behaviour>(env, "EventTrigger");
@@ -158,87 +171,60 @@ void RegisterSelectables(LuaEnv& env) {
     BindUIEvent<UIEvent<Vector2>>(env, "UIEventVector2");
 
     Class<Selectable, Behaviour>(env, "Selectable")
-        .Property("interactable", &Selectable::Interactable, &Selectable::SetInteractable)
-        .Field("targetGraphic", &Selectable::targetGraphic)
-        // Interactable itself and not switched off by a canvas group above it.
-        .Method("IsInteractable", &Selectable::IsInteractable)
-        // Makes the element the current event system's selected object.
-        .Method("Select", &Selectable::Select);
+        .Method("IsInteractable", &Selectable::IsInteractable,
+                "Interactable and not switched off by a canvas group above.")
+        .Method("Select", &Selectable::Select, "Makes it the current event system's selection.");
 
     Class<Button, Selectable>(env, "Button")
         .Property(
             "onClick", [](Button& b) { return EventRef(b, b.onClick); },
-            [](Button& b, const UIEvent<>& e) { b.onClick = e; })
-        // Clicks the button as a pointer would.
-        .Method("OnPointerClick", &Button::OnPointerClick);
+            [](Button& b, const UIEvent<>& e) { b.onClick = e; }, "Raised on a click or a submit.")
+        .Method("OnPointerClick", &Button::OnPointerClick, "(record) Clicks as the pointer would.");
 
     Class<Toggle, Selectable>(env, "Toggle")
-        // Setting a new value raises onValueChanged with it.
-        .Property("isOn", &Toggle::IsOn, &Toggle::SetIsOn)
         .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
-        .Field("graphic", &Toggle::graphic)
         .Property(
             "onValueChanged", [](Toggle& t) { return EventRef(t, t.onValueChanged); },
             [](Toggle& t, const UIEvent<bool>& e) { t.onValueChanged = e; })
         .Method("OnPointerClick", &Toggle::OnPointerClick);
 
     Class<ScrollRect, Behaviour>(env, "ScrollRect")
-        .Field("content", &ScrollRect::content)
-        .Field("viewport", &ScrollRect::viewport)
-        .Field("horizontal", &ScrollRect::horizontal)
-        .Field("vertical", &ScrollRect::vertical)
-        .Property(
-            "movementType", [](const ScrollRect& s) { return s.movementType; },
-            [](ScrollRect& s, ScrollRect::MovementType m) {
-                s.movementType = Checked(m, ScrollRect::MovementType::Clamped, "ScrollRect.MovementType");
-            })
-        .Field("elasticity", &ScrollRect::elasticity)
-        .Field("inertia", &ScrollRect::inertia)
-        .Field("decelerationRate", &ScrollRect::decelerationRate)
-        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
-        // 0 at the left or bottom end of the content, 1 at the right or top end.
-        .Property("normalizedPosition", &ScrollRect::NormalizedPosition, &ScrollRect::SetNormalizedPosition)
+        .Property("normalizedPosition", &ScrollRect::NormalizedPosition, &ScrollRect::SetNormalizedPosition,
+                  "0 at the left/bottom end of the content, 1 at the right/top end.")
         .Property(
             "horizontalNormalizedPosition", [](ScrollRect& s) { return s.NormalizedPosition().x; },
             [](ScrollRect& s, float x) {
                 s.SetNormalizedPosition({x, s.NormalizedPosition().y});
-            })
+            },
+            "One component of it.")
         .Property(
             "verticalNormalizedPosition", [](ScrollRect& s) { return s.NormalizedPosition().y; },
             [](ScrollRect& s, float y) {
                 s.SetNormalizedPosition({s.NormalizedPosition().x, y});
-            })
+            },
+            "One component of it.")
         .Property("velocity", &ScrollRect::Velocity, &ScrollRect::SetVelocity)
         .Method("StopMovement", &ScrollRect::StopMovement)
         .Property(
             "onValueChanged", [](ScrollRect& s) { return EventRef(s, s.onValueChanged); },
-            [](ScrollRect& s, const UIEvent<Vector2>& e) { s.onValueChanged = e; });
+            [](ScrollRect& s, const UIEvent<Vector2>& e) { s.onValueChanged = e; },
+            "The normalised position after it changed.");
     Enum<ScrollRect::MovementType>(env, "ScrollRect.MovementType")
         .Value("Unrestricted", ScrollRect::MovementType::Unrestricted)
         .Value("Elastic", ScrollRect::MovementType::Elastic)
         .Value("Clamped", ScrollRect::MovementType::Clamped);
 
-    Class<Dropdown, Selectable>(env, "Dropdown")
-        // Clamped to the options; setting a new value raises onValueChanged with it.
-        .Property("value", &Dropdown::Value, &Dropdown::SetValue)
-        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
-        // The options' texts as an array (a copy: change it and assign it back).
-        .Property("options", &Dropdown::OptionTexts, &Dropdown::SetOptionTexts)
-        .Method("AddOptions", &Dropdown::AddOptions)
+    Class<Dropdown, Selectable>(env, "Dropdown",
+                                R"md(Option pictures are set by C++ only; scripts see the texts.)md")
+        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify, "(v) ")
+        .Method("AddOptions", &Dropdown::AddOptions, "(texts) ")
         .Method("ClearOptions", &Dropdown::ClearOptions)
         .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
-        .Method("Show", &Dropdown::Show)
-        .Method("Hide", &Dropdown::Hide)
-        .Field("template", &Dropdown::templateRect)
-        .Field("captionText", &Dropdown::captionText)
-        .Field("captionImage", &Dropdown::captionImage)
-        .Field("itemText", &Dropdown::itemText)
-        .Field("itemImage", &Dropdown::itemImage)
-        // Real seconds between closing the list and destroying it.
-        .Field("alphaFadeSpeed", &Dropdown::alphaFadeSpeed)
+        .Method("Show", &Dropdown::Show, "Opens and closes the list.")
+        .Method("Hide", &Dropdown::Hide, "Opens and closes the list.")
         .Property(
             "onValueChanged", [](Dropdown& d) { return EventRef(d, d.onValueChanged); },
-            [](Dropdown& d, const UIEvent<int>& e) { d.onValueChanged = e; });
+            [](Dropdown& d, const UIEvent<int>& e) { d.onValueChanged = e; }, "The new value (0-based)");
 }
 
 }  // namespace

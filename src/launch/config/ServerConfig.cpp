@@ -1,7 +1,6 @@
 // Server and build configuration.
 #include "launch/config/ServerConfig.h"
 
-#include <openssl/evp.h>
 #include <pugixml.hpp>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 
 #include <kestrel/ReleaseSettings.h>
 
+#include "engine/core/Digest.h"
 #include "engine/core/Statics.h"
 #include "engine/core/WallClock.h"
 #include "launch/paths/AssetDataPath.h"
@@ -210,12 +210,7 @@ std::string GetMD5HashFromString(std::string_view s, std::optional<std::string_v
     if (key) {
         input += *key;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (EVP_Digest(input.data(), input.size(), digest, &n, EVP_md5(), nullptr) != 1) {
-        throw std::runtime_error("ServerConfig.GetMD5HashFromString: MD5 failed");
-    }
-    return GameUtils::GetStrX2(GameUtils::Bytes(digest, digest + n));
+    return engine::digest::Md5Hex(input);
 }
 
 std::int64_t LocalNowTicks() {

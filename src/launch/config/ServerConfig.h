@@ -9,7 +9,7 @@
 // read by text search (GameUtils::GetJson), not by a JSON parser, so a value written as a JSON number or
 // with white space after the colon is not found. See docs/formats/server-config.md.
 //
-// Texts that the original data model calls "null" are empty strings here. Main thread only; the reset
+// Texts that are unset are empty strings, never null. Main thread only; the reset
 // of process state puts every field back to its default.
 #pragma once
 

@@ -8,33 +8,15 @@
 #include <stdexcept>
 
 #include "engine/core/Debug.h"
+#include "engine/core/Digest.h"
+#include "engine/core/Utf8.h"
 #include "engine/web/WebRequest.h"
 
 namespace GameUtils {
 namespace {
 
-std::string Hex(const unsigned char* bytes, std::size_t n) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 15]);
-    }
-    return out;
-}
-
-std::string DigestHex(const EVP_MD* md, std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &n, md, nullptr) != 1) {
-        throw std::runtime_error("digest failed");
-    }
-    return Hex(digest, n);
-}
-
 std::string Md5(std::string_view text) {
-    return DigestHex(EVP_md5(), text);
+    return engine::digest::Md5Hex(text);
 }
 
 bool IsBase64Char(char c) {
@@ -44,69 +26,19 @@ bool IsBase64Char(char c) {
 // The characters of a UTF-8 text, as code points; throws std::invalid_argument on bytes that are not UTF-8.
 std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            throw std::invalid_argument("invalid UTF-8 bytes");
-        }
-        if (i + n >= s.size()) {
+    switch (engine::utf8::Decode(s, out)) {
+        case engine::utf8::Status::Ok:
+            return out;
+        case engine::utf8::Status::Truncated:
             throw std::invalid_argument("invalid UTF-8 bytes: truncated character");
-        }
-        for (std::size_t k = 1; k <= n; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) {
-                throw std::invalid_argument("invalid UTF-8 bytes");
-            }
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            throw std::invalid_argument("invalid UTF-8 bytes");
-        }
-        out.push_back(cp);
-        i += n + 1;
+        case engine::utf8::Status::Invalid:
+            break;
     }
-    return out;
+    throw std::invalid_argument("invalid UTF-8 bytes");
 }
 
 std::string EncodeUtf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+    return engine::utf8::Encode(text);
 }
 
 // RC4 over characters, keyed by the 64 characters of `cryptkey`: each character's code is XORed with the
@@ -265,7 +197,7 @@ Bytes GetStrByte(std::string_view s) {
 }
 
 std::string GetStrX2(const Bytes& bytes) {
-    return Hex(bytes.data(), bytes.size());
+    return engine::digest::Hex(bytes.data(), bytes.size());
 }
 
 std::string GetBase64(const Bytes& bytes) {
@@ -278,7 +210,7 @@ Bytes GetBase64_Byte(std::string_view s) {
 }
 
 std::string GetSHA256(std::string_view s) {
-    return DigestHex(EVP_sha256(), s);
+    return engine::digest::Sha256Hex(s);
 }
 
 Bytes GetHMACSHA256(const Bytes& bytesS, const Bytes& byteKey) {

@@ -4,14 +4,18 @@
 
 #include "TestAssets.h"
 #include "engine/animation/AnimationClip.h"
+#include "engine/animation/AnimationTypes.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/AssetsTypes.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Files.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Sprite.h"
 #include "engine/testing/World.h"
 
@@ -128,7 +132,8 @@ void ExpectEveryKind(AssetBundle& b) {
 }
 
 TEST(AssetBundle, EveryAssetKindRoundTripsThroughAFileAndThroughMemory) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     std::string bytes = EveryKindBundle();
     std::string path = world.Root() + "/kinds.bundle";
     files::WriteAtomic(path, bytes);
@@ -145,7 +150,8 @@ TEST(AssetBundle, EveryAssetKindRoundTripsThroughAFileAndThroughMemory) {
 }
 
 TEST(AssetBundle, OpensAtAByteOffsetSynchronouslyAndAsynchronously) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     std::string path = world.Root() + "/prefixed";
     files::WriteAtomic(path, "abcde" + EveryKindBundle());
     auto direct = AssetBundle::LoadFromFile(path);
@@ -187,7 +193,8 @@ public:
 };
 
 TEST(AssetBundle, RoutinesAwaitTheOpenAndTheLoads) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     auto loader = SceneObject::Create("loader")->AddComponent<Loader>();
     world.Step();  // frame 1
     loader->StartCoroutine(loader->LoadAll(EveryKindBundle()));
@@ -201,7 +208,8 @@ TEST(AssetBundle, RoutinesAwaitTheOpenAndTheLoads) {
 }
 
 TEST(AssetBundle, NamesAreListedInOrderAndFoundByFullOrShortNameAndType) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     BundleWriter w("names");
     w.Add("Assets/UI/Icon.png", testing::Picture(Color::Blue()));
     SpriteData s;
@@ -226,7 +234,8 @@ TEST(AssetBundle, NamesAreListedInOrderAndFoundByFullOrShortNameAndType) {
 }
 
 TEST(AssetBundle, ASecondBundleOfTheSameNameIsRefusedWhileTheFirstIsOpen) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     std::string bytes = EveryKindBundle();
     auto first = AssetBundle::LoadFromMemory(bytes);
     ASSERT_TRUE(first);
@@ -241,7 +250,8 @@ TEST(AssetBundle, ASecondBundleOfTheSameNameIsRefusedWhileTheFirstIsOpen) {
 
 TEST(AssetBundle, ReleaseWithObjectsDestroysThemReleaseWithoutKeepsThem) {
     for (bool withObjects : {true, false}) {
-        World world;
+        World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                    engine::RegisterAssetsTypes};
         auto b = AssetBundle::LoadFromMemory(EveryKindBundle());
         ASSERT_TRUE(b);
         auto tex = b->LoadAsset<Texture2D>("red");
@@ -258,7 +268,8 @@ TEST(AssetBundle, ReleaseWithObjectsDestroysThemReleaseWithoutKeepsThem) {
 }
 
 TEST(AssetBundle, AMissingFileIsAClearErrorSynchronouslyAndAsynchronously) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     std::string missing = world.Root() + "/nothing";
     EXPECT_FALSE(AssetBundle::LoadFromFile(missing));
     EXPECT_TRUE(world.Log().Contains(LogType::Error, "cannot open " + missing));

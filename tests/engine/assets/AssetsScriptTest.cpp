@@ -7,12 +7,16 @@
 
 #include "TestAssets.h"
 #include "engine/animation/AnimationClip.h"
+#include "engine/animation/AnimationTypes.h"
+#include "engine/assets/AssetsTypes.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/Resources.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Files.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 
 namespace engine {
 namespace {
@@ -21,22 +25,16 @@ using script::LuaEnv;
 using script::LuaError;
 using testing::World;
 
-class AssetsScriptTest : public ::testing::Test {
+class AssetsScriptTest : public engine::testing::ScriptTest {
 protected:
-    void SetUp() override { script::InstallAllBindings(env); }
-
-    std::vector<script::LuaRef> Run(const std::string& code) { return env.DoString(code, "assets"); }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "assets");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "";
+    AssetsScriptTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script,
+                      engine::script::bindings::engine_render, engine::script::bindings::engine_audio,
+                      engine::script::bindings::engine_animation, engine::script::bindings::engine_assets},
+                     {engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                      engine::RegisterAssetsTypes}) {
+        chunkName = "assets";
     }
-
-    World world;
-    LuaEnv env;
 };
 
 std::string TextsBundle() {

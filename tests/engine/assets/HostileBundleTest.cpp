@@ -5,9 +5,13 @@
 #include <functional>
 
 #include "TestAssets.h"
+#include "engine/animation/AnimationTypes.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetsTypes.h"
 #include "engine/assets/ByteIO.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
 
 namespace engine {
@@ -107,7 +111,8 @@ TEST(HostileBundle, BrokenContainersAreRefusedWithAClearError) {
          "unknown kind 99"},
     };
     for (const auto& c : cases) {
-        World world;
+        World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                    engine::RegisterAssetsTypes};
         auto b = AssetBundle::LoadFromMemory(c.make());
         EXPECT_FALSE(b) << c.name;
         EXPECT_TRUE(world.Log().Contains(LogType::Error, c.error))
@@ -116,7 +121,8 @@ TEST(HostileBundle, BrokenContainersAreRefusedWithAClearError) {
 }
 
 TEST(HostileBundle, ACorruptedEntryFailsAloneWhenItIsLoaded) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     std::string s = GoodBundle();
     s[s.size() - 60] ^= 0x01;  // inside the picture's bytes
     auto b = AssetBundle::LoadFromMemory(s);
@@ -210,7 +216,8 @@ TEST(HostileBundle, HostileEntryContentIsRefusedBeforeAnythingIsBuilt) {
          "unknown material property kind 9"},
     };
     for (const auto& c : cases) {
-        World world;
+        World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                    engine::RegisterAssetsTypes};
         testing::RegisterGadget();
         BundleWriter w("hostile");
         w.AddEncoded("Assets/x", c.kind, c.bytes);

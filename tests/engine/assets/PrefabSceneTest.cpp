@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
+#include "engine/animation/AnimationTypes.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetsTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
 
 namespace engine {
@@ -68,7 +72,8 @@ std::string UiBundle(HierarchyData prefab) {
 }
 
 TEST(Prefab, BuildsTheHierarchyWithAuthoredFieldsAndResolvedReferences) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     auto mats = AssetBundle::LoadFromMemory(MaterialsBundle());
     auto ui = AssetBundle::LoadFromMemory(UiBundle(WindowPrefab()));
@@ -112,7 +117,8 @@ TEST(Prefab, BuildsTheHierarchyWithAuthoredFieldsAndResolvedReferences) {
 }
 
 TEST(Prefab, InstantiatedCopiesWakeUpWithTheirFieldsAndPointAtThemselves) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     auto mats = AssetBundle::LoadFromMemory(MaterialsBundle());
     auto ui = AssetBundle::LoadFromMemory(UiBundle(WindowPrefab()));
@@ -138,7 +144,8 @@ TEST(Prefab, InstantiatedCopiesWakeUpWithTheirFieldsAndPointAtThemselves) {
 }
 
 TEST(Prefab, AReferenceIntoABundleThatIsNotOpenStaysEmptyAndIsLogged) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     auto ui = AssetBundle::LoadFromMemory(UiBundle(WindowPrefab()));
     auto prefab = ui->LoadAsset<SceneObject>("Window");
@@ -167,7 +174,8 @@ TEST(Prefab, FieldsAndComponentsThatDoNotFitAreSkippedWithAWarning) {
          "a List value does not fit a List field"},
     };
     for (const auto& c : cases) {
-        World world;
+        World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                    engine::RegisterAssetsTypes};
         testing::RegisterGadget();
         HierarchyData h;
         ObjectData o;
@@ -203,7 +211,8 @@ std::string TownBundle() {
 }
 
 TEST(Scene, ASceneBundleRegistersItsScenesAndLoadingOneReplacesWhatDoesNotSurvive) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     auto old = SceneObject::Create("Old");
     auto keeper = SceneObject::Create("Keeper");

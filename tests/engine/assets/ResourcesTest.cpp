@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
+#include "engine/animation/AnimationTypes.h"
+#include "engine/assets/AssetsTypes.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/core/Files.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
 
 namespace engine {
@@ -45,7 +49,8 @@ void MakeTree(const World& world) {
 }
 
 TEST(Resources, LoadsByPathWithoutExtensionInAnyCaseAndKeepsWhatItLoaded) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     MakeTree(world);
     Resources::SetRoot(world.Root() + "/Resources");
@@ -69,7 +74,8 @@ TEST(Resources, LoadsByPathWithoutExtensionInAnyCaseAndKeepsWhatItLoaded) {
 }
 
 TEST(Resources, LoadsEverythingUnderAPathInPathOrder) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     MakeTree(world);
     Resources::SetRoot(world.Root() + "/Resources");
     auto textures = Resources::LoadAll<Texture2D>("Icons");
@@ -84,7 +90,8 @@ TEST(Resources, LoadsEverythingUnderAPathInPathOrder) {
 }
 
 TEST(Resources, LoadsAsynchronouslyInTheNextFrame) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     MakeTree(world);
     Resources::SetRoot(world.Root() + "/Resources");
     auto request = Resources::LoadAsync("Icons/readme");
@@ -97,7 +104,8 @@ TEST(Resources, LoadsAsynchronouslyInTheNextFrame) {
 }
 
 TEST(Resources, TheTreesScenesAreRegisteredWithTheSceneManager) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     MakeTree(world);
     Resources::SetRoot(world.Root() + "/Resources");
@@ -111,7 +119,8 @@ TEST(Resources, TheTreesScenesAreRegisteredWithTheSceneManager) {
 }
 
 TEST(Resources, AReferenceThatLeavesTheTreeIsRefused) {
-    World world;
+    World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes, engine::RegisterAnimationTypes,
+                engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     MakeTree(world);
     Resources::SetRoot(world.Root() + "/Resources");

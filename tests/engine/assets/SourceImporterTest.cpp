@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "TestAssets.h"
+#include "engine/animation/AnimationTypes.h"
+#include "engine/assets/AssetsTypes.h"
 #include "engine/assets/ByteIO.h"
 #include "engine/assets/SourceImporter.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
 
 namespace engine {
@@ -20,7 +24,8 @@ AssetData Import(const std::string& path, const std::string& text) {
 }
 
 TEST(SourceImporter, APrefabFileBecomesObjectsComponentsAndTypedFields) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes,
+                         engine::RegisterAnimationTypes, engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     AssetData a = Import("UI/Panel.prefab", R"({
         "name": "Panel", "layer": 5, "position": [1, 2, 3], "rotation": {"euler": [0, 90, 0]}, "scale": [2, 2, 2],
@@ -119,7 +124,8 @@ TEST(SourceImporter, WavSamplesAreReadAsFloats) {
 }
 
 TEST(SourceImporter, InvalidSourcesAreRefusedNamingFileAndReason) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes, engine::RegisterAudioTypes,
+                         engine::RegisterAnimationTypes, engine::RegisterAssetsTypes};
     testing::RegisterGadget();
     struct Case {
         const char* path;

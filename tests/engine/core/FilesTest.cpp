@@ -1,7 +1,11 @@
 // Name helpers that bundle names, resource paths and file types all go through, and atomic writes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/Files.h"
 #include "engine/testing/World.h"
@@ -43,6 +47,24 @@ TEST(Files, DirectoriesBecomeAbsoluteAndPlain) {
 TEST(Files, OnlyAsciiLettersAreLowerCased) {
     EXPECT_EQ(files::AsciiLower("Script/Lua.BYTES"), "script/lua.bytes");
     EXPECT_EQ(files::AsciiLower("ÄÖ键-AB"), "ÄÖ键-ab");  // other bytes pass unchanged
+}
+
+TEST(Files, ListingSkipsHiddenNamesAndSortsTheRest) {
+    const auto root = std::filesystem::temp_directory_path() / ("kestrel-list-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    for (const char* f : {"b.txt", "a/z.lua", "a/.hidden", ".git/config", "a/b/c.bytes"}) {
+        std::filesystem::create_directories((root / f).parent_path());
+        std::ofstream(root / f) << "x";
+    }
+    std::error_code ec;
+    EXPECT_EQ(files::ListFiles(root.string(), ec),
+              (std::vector<std::string>{"a/b/c.bytes", "a/z.lua", "b.txt"}));
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(files::ListFiles(root.string(), ec, /*withHidden=*/true),
+              (std::vector<std::string>{".git/config", "a/.hidden", "a/b/c.bytes", "a/z.lua", "b.txt"}));
+    files::ListFiles((root / "missing").string(), ec);
+    EXPECT_TRUE(ec);
+    std::filesystem::remove_all(root);
 }
 
 TEST(Files, AtomicWritesNeverWriteThroughWhatStandsAtATemporaryName) {

@@ -9,6 +9,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
 
 namespace engine {
@@ -90,7 +91,7 @@ std::vector<std::string> DrawnNames(Camera* cam) {
 }
 
 TEST(CameraRender, CallbacksRunInOrderForEachCameraByDepth) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     auto log = std::make_shared<Log>();
     auto front = CameraAt("Front", {0, 0, -10}, 5, log);
     auto back = CameraAt("Back", {0, 0, -10}, -5, log);
@@ -110,7 +111,7 @@ TEST(CameraRender, CallbacksRunInOrderForEachCameraByDepth) {
 }
 
 TEST(CameraRender, CullsByLayerAndFrustumAndSortsDraws) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     auto log = std::make_shared<Log>();
     auto cam = CameraAt("Cam", {0, 0, 0}, 0, log);
     cam->cullingMask = LayerMask::Bit(0) | LayerMask::Bit(8);
@@ -140,7 +141,7 @@ TEST(CameraRender, CullsByLayerAndFrustumAndSortsDraws) {
 }
 
 TEST(CameraRender, TheImageChainPassesTheImageThroughEveryEffectToTheTarget) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     auto log = std::make_shared<Log>();
     auto cam = CameraAt("Cam", {0, 0, -10}, 0, log);
     auto target = std::make_shared<RenderTexture>(320, 200, 24);

@@ -4,13 +4,14 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
 
 namespace engine {
 namespace {
 
 TEST(Camera, WorldScreenRoundTripInBothProjections) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     Screen::SetResolution(800, 600);
     for (bool ortho : {false, true}) {
         auto o = SceneObject::Create("cam");
@@ -36,7 +37,7 @@ TEST(Camera, WorldScreenRoundTripInBothProjections) {
 }
 
 TEST(Camera, MainIsTheTaggedOneAndAllAreOrderedByDepth) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     auto ui = SceneObject::Create("UICamera")->AddComponent<Camera>();
     ui->depth = 10;
     auto mainObj = SceneObject::Create("Main");

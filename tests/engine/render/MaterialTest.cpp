@@ -5,13 +5,14 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
 
 namespace engine {
 namespace {
 
 TEST(Material, InstancesAreIndependentOfTheSharedMaterial) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     auto shader = std::make_shared<Shader>("Test/Unlit");
     shader->renderQueue = 2450;
     Shader::Register(shader);
@@ -41,7 +42,7 @@ TEST(Material, InstancesAreIndependentOfTheSharedMaterial) {
 }
 
 TEST(Renderer, ActiveListAndWorldBoundsFollowTheObject) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     auto o = SceneObject::Create("o");
     auto mesh = std::make_shared<Mesh>("quad");
     mesh->SetVertices({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}});
@@ -63,7 +64,7 @@ TEST(Renderer, ActiveListAndWorldBoundsFollowTheObject) {
 }
 
 TEST(RenderTexture, TemporariesAreReusedAfterRelease) {
-    testing::World world;
+    testing::World world{engine::RegisterRenderTypes};
     auto a = RenderTexture::GetTemporary(256, 128, 24);
     auto b = RenderTexture::GetTemporary(256, 128, 24);
     EXPECT_NE(a, b);

@@ -11,11 +11,12 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 
 namespace engine {
 namespace {
@@ -23,28 +24,20 @@ namespace {
 using script::LuaEnv;
 using script::LuaError;
 
-class RenderScriptTest : public ::testing::Test {
+class RenderScriptTest : public engine::testing::ScriptTest {
 protected:
+    RenderScriptTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script,
+                      engine::script::bindings::engine_render},
+                     {engine::RegisterRenderTypes}) {
+        chunkName = "render";
+    }
     void SetUp() override {
-        script::InstallAllBindings(env);
         auto glow = std::make_shared<Shader>("Test/Glow");
         glow->renderQueue = 3000;
         glow->keywords = {"_GLOW_ON"};
         Shader::Register(glow);
     }
-
-    std::vector<script::LuaRef> Run(const std::string& code) { return env.DoString(code, "render"); }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "render");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "";
-    }
-
-    testing::World world;
-    LuaEnv env;
 };
 
 TEST_F(RenderScriptTest, MaterialPropertiesAndKeywordsReadBackAndReachTheRenderer) {

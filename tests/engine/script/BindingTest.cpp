@@ -12,7 +12,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/SceneObject.h"
 #include "engine/script/Binder.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ void Register(LuaEnv& env) {
         .Constant("answer", 42);
 }
 
-class BindingTest : public ::testing::Test {
+class BindingTest : public engine::testing::ScriptTest {
 protected:
     void SetUp() override {
         Relay::stored = nullptr;
@@ -163,26 +163,6 @@ protected:
         Register(env);
     }
     void TearDown() override { Relay::stored = nullptr; }
-
-    // Runs `code` and returns its first result as T.
-    template <class T>
-    T Eval(const std::string& code) {
-        auto results = env.DoString(code, "test");
-        EXPECT_FALSE(results.empty()) << code;
-        return results.empty() ? T{} : results[0].As<T>();
-    }
-    // The message of the error `code` raises ("" when it raises none).
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "test");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "";
-    }
-
-    engine::testing::World world;
-    LuaEnv env;
 };
 
 TEST_F(BindingTest, ConstructorsMethodsPropertiesAndFields) {

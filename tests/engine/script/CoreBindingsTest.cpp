@@ -14,34 +14,19 @@
 #include "engine/core/Transform.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 
 namespace {
 
 using engine::script::LuaEnv;
 using engine::script::LuaError;
 
-class CoreBindingsTest : public ::testing::Test {
+class CoreBindingsTest : public engine::testing::ScriptTest {
 protected:
-    void SetUp() override { engine::script::InstallAllBindings(env); }
-
-    template <class T>
-    T Eval(const std::string& code) {
-        auto results = env.DoString(code, "core");
-        EXPECT_FALSE(results.empty()) << code;
-        return results.empty() ? T{} : results[0].As<T>();
+    CoreBindingsTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script}) {
+        chunkName = "core";
     }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "core");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "";
-    }
-
-    engine::testing::World world;
-    LuaEnv env;
 };
 
 TEST_F(CoreBindingsTest, SceneObjectsAreCreatedFoundAndSwitched) {

@@ -11,7 +11,7 @@
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
 #include "engine/script/Stack.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 
 namespace {
 
@@ -67,12 +67,10 @@ bool Same(const Value& a, const Value& b) {
     return false;
 }
 
-class ValueStackTest : public ::testing::Test {
+class ValueStackTest : public engine::testing::ScriptTest {
 protected:
-    void SetUp() override { engine::script::InstallAllBindings(env); }
-
-    engine::testing::World world;
-    LuaEnv env;
+    ValueStackTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script}) {}
 };
 
 TEST_F(ValueStackTest, EveryKindReachesLuaAsItselfAndComesBackTheSame) {

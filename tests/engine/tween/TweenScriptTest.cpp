@@ -7,10 +7,13 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
+#include "engine/tween/TweenTypes.h"
 #include "engine/uikit/CanvasGroup.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 using engine::script::LuaEnv;
@@ -18,26 +21,25 @@ using engine::script::LuaError;
 
 namespace {
 
-class TweenScriptTest : public ::testing::Test {
+class TweenScriptTest : public engine::testing::ScriptTest {
 protected:
+    TweenScriptTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script,
+                      engine::script::bindings::engine_render, engine::script::bindings::engine_uikit,
+                      engine::script::bindings::engine_tween},
+                     {engine::RegisterRenderTypes, engine::RegisterUITypes, engine::RegisterTweenTypes}) {
+        chunkName = "tweens";
+    }
     void SetUp() override {
-        script::InstallAllBindings(env);
-        Run(R"(
+        TextOf(R"(
             panel = SceneObject("Panel")
             group = panel:AddComponent("CanvasGroup")
         )");
     }
-    std::string Run(const std::string& code) {
-        auto results = env.DoString(code, "tweens");
-        return results.empty() ? std::string() : results[0].As<std::string>();
-    }
-
-    engine::testing::World world;
-    LuaEnv env;
 };
 
 TEST_F(TweenScriptTest, AScriptFadesACanvasGroupAndItsCompleteCallbackRuns) {
-    Run(R"(
+    TextOf(R"(
         calls = {}
         fade = Tweens.Fade(group, 0, 1):SetEase(Ease.Linear)
             :OnStart(function() calls[#calls + 1] = "start" end)
@@ -48,13 +50,13 @@ TEST_F(TweenScriptTest, AScriptFadesACanvasGroupAndItsCompleteCallbackRuns) {
     world.Step(0.25);
     EXPECT_FLOAT_EQ(group->alpha, 0.5f);
     EXPECT_EQ(
-        Run("return table.concat(calls, ', ') .. ' ' .. fade.elapsed .. ' ' .. tostring(fade.isPlaying)"),
+        TextOf("return table.concat(calls, ', ') .. ' ' .. fade.elapsed .. ' ' .. tostring(fade.isPlaying)"),
         "start 0.5 true");
     world.StepSeconds(0.5, 0.25);
     EXPECT_FLOAT_EQ(group->alpha, 0.0f);
     world.Step(0.25);
-    EXPECT_EQ(Run("return table.concat(calls, ', ') .. ' ' .. tostring(fade.isComplete) .. ' ' .. "
-                  "tostring(fade.isActive)"),
+    EXPECT_EQ(TextOf("return table.concat(calls, ', ') .. ' ' .. tostring(fade.isComplete) .. ' ' .. "
+                     "tostring(fade.isActive)"),
               "start, complete at 0.0 true false");
 }
 
@@ -72,7 +74,7 @@ TEST_F(TweenScriptTest, KillStopsWhereTheTweenIsOrJumpsToItsEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kill);
-        Run(R"(
+        TextOf(R"(
             panel.transform.localPosition = Vector3.zero
             completions = 0
             move = Tweens.LocalMoveX(panel.transform, 10, 1):SetEase(Ease.Linear)
@@ -80,16 +82,16 @@ TEST_F(TweenScriptTest, KillStopsWhereTheTweenIsOrJumpsToItsEnd) {
         )");
         world.Step(0.25);
         world.Step(0.25);
-        Run(c.kill);
+        TextOf(c.kill);
         world.StepSeconds(1.0, 0.25);
-        EXPECT_EQ(Run("return panel.transform.localPosition.x .. ' ' .. completions .. ' ' .. "
-                      "tostring(move.isActive) .. ' ' .. tostring(move.isComplete)"),
+        EXPECT_EQ(TextOf("return panel.transform.localPosition.x .. ' ' .. completions .. ' ' .. "
+                         "tostring(move.isActive) .. ' ' .. tostring(move.isComplete)"),
                   c.expected);
     }
 }
 
 TEST_F(TweenScriptTest, DelayAndRelativeModeCountFromWhereTheTweenStarts) {
-    Run(R"(
+    TextOf(R"(
         panel.transform.localPosition = Vector3(2, 0, 0)
         local move = Tweens.LocalMove(panel.transform, Vector3(1, 1, 0), 1):SetEase(Ease.Linear)
         move:SetRelative():SetDelay(0.5)
@@ -97,24 +99,24 @@ TEST_F(TweenScriptTest, DelayAndRelativeModeCountFromWhereTheTweenStarts) {
     )");
     world.Step(0.25);
     world.Step(0.25);
-    EXPECT_EQ(Run("return tostring(panel.transform.localPosition)"), "(2.00, 0.00, 0.00)");
+    EXPECT_EQ(TextOf("return tostring(panel.transform.localPosition)"), "(2.00, 0.00, 0.00)");
     world.StepSeconds(0.5, 0.25);
-    EXPECT_EQ(Run("return tostring(panel.transform.localPosition)"), "(2.50, 0.50, 0.00)");
+    EXPECT_EQ(TextOf("return tostring(panel.transform.localPosition)"), "(2.50, 0.50, 0.00)");
     world.StepSeconds(0.5, 0.25);
-    EXPECT_EQ(Run("return tostring(panel.transform.localPosition) .. ' ' .. "
-                  "string.format('%.1f', panel.transform.localEulerAngles.y)"),
+    EXPECT_EQ(TextOf("return tostring(panel.transform.localPosition) .. ' ' .. "
+                     "string.format('%.1f', panel.transform.localEulerAngles.y)"),
               "(3.00, 1.00, 0.00) 90.0");
 }
 
 TEST_F(TweenScriptTest, NumberTweensCallTheScriptAndAFailingScriptFunctionStopsNothingElse) {
-    Run(R"(
+    TextOf(R"(
         values, read = {}, 0
         Tweens.To(function() return 1 end, function(v) error("setter broke") end, 0, 1)
         Tweens.Float(0, 1, 1, function(v) values[#values + 1] = v end):SetEase(Ease.Linear)
         Tweens.To(function() read = read + 1; return 4 end, function(v) last = v end, 8, 0.5):SetEase(Ease.Linear)
     )");
     world.StepSeconds(1.0, 0.25);
-    EXPECT_EQ(Run("return table.concat(values, ' ') .. ' / ' .. last .. ' ' .. read"),
+    EXPECT_EQ(TextOf("return table.concat(values, ' ') .. ' / ' .. last .. ' ' .. read"),
               "0.25 0.5 0.75 1.0 / 8.0 1");
     EXPECT_TRUE(world.Log().Contains("Tweens.To setter: "));
     EXPECT_TRUE(world.Log().Contains("setter broke"));
@@ -133,22 +135,22 @@ TEST_F(TweenScriptTest, ATweenWhoseCallbackHoldsItsOwnHandleIsReleasedWhenDone) 
     // Each tween's callback refers to the tween itself; once the tween is done nothing should keep either.
     for (const char* end : {"finish", "kill", "complete"}) {
         SCOPED_TRACE(end);
-        Run(std::string(R"(
+        TextOf(std::string(R"(
             weak = setmetatable({}, {__mode = "v"})
             local t
             t = Tweens.Fade(group, 0, 0.5):OnUpdate(function() local _ = t.elapsed end)
                 :OnComplete(function() local _ = t.isComplete end)
             weak.tween = t
             local how = ")") +
-            end + R"("
+               end + R"("
             if how == "kill" then t:Kill() elseif how == "complete" then t:Kill(true) end
         )");
         world.StepSeconds(1.0, 0.25);
         env.FullCollect();
         env.FullCollect();
-        EXPECT_EQ(Run("return tostring(weak.tween)"), "nil");
+        EXPECT_EQ(TextOf("return tostring(weak.tween)"), "nil");
         // Callbacks given to a finished tween are not kept either.
-        Run(R"(
+        TextOf(R"(
             local t = Tweens.Fade(group, 1, 0.25)
             weak.done = t
             local function later() return t end
@@ -157,7 +159,7 @@ TEST_F(TweenScriptTest, ATweenWhoseCallbackHoldsItsOwnHandleIsReleasedWhenDone) 
         )");
         env.FullCollect();
         env.FullCollect();
-        EXPECT_EQ(Run("return tostring(weak.done)"), "nil");
+        EXPECT_EQ(TextOf("return tostring(weak.done)"), "nil");
     }
 }
 

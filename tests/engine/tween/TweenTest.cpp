@@ -8,16 +8,20 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
+#include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
 #include "engine/uikit/CanvasGroup.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 
 namespace {
 
 struct Fixture {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes,
+                                 engine::RegisterTweenTypes};
     std::shared_ptr<SceneObject> object = SceneObject::Create("target");
     Transform& t = *object->GetTransform();
     std::vector<std::string> calls;

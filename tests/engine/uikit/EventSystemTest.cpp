@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "UiScene.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/Button.h"
 #include "engine/uikit/CanvasGroup.h"
@@ -14,6 +15,7 @@
 #include "engine/uikit/PointerInput.h"
 #include "engine/uikit/RectClipMask.h"
 #include "engine/uikit/Toggle.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 
@@ -73,8 +75,8 @@ struct Recorder {
 };
 
 TEST(EventSystemTest, RaycastFindsEveryGraphicUnderThePointNearestFirst) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     auto a = ui.AddImage("A", {100, 100}, {100, 100}, Color::White());
     ui.AddImage("C", {50, 50}, {40, 40}, Color::White(), a->GetSceneObject());  // child of A, drawn after it
     ui.AddImage("B", {100, 100}, {60, 60}, Color::White());
@@ -93,8 +95,8 @@ TEST(EventSystemTest, RaycastFindsEveryGraphicUnderThePointNearestFirst) {
 }
 
 TEST(EventSystemTest, RaycastFiltersSkipWhatMayNotBeHit) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     auto panel = ui.Rect("panel", {100, 100}, {100, 100});
     auto group = panel->AddComponent<CanvasGroup>();
     auto inside = ui.AddImage("inside", {50, 50}, {100, 100}, Color::White(), panel.get());
@@ -121,8 +123,8 @@ TEST(EventSystemTest, RaycastFiltersSkipWhatMayNotBeHit) {
 }
 
 TEST(EventSystemTest, APressAndReleaseOverTheSameObjectClicks) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     Recorder rec;
     auto target = ui.AddImage("T", {100, 100}, {50, 50}, Color::White());
     auto other = ui.AddImage("O", {20, 20}, {20, 20}, Color::White());
@@ -153,8 +155,8 @@ TEST(EventSystemTest, APressAndReleaseOverTheSameObjectClicks) {
 }
 
 TEST(EventSystemTest, ClickCountRisesForQuickPressesOnTheSameObject) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     Recorder rec;
     auto a = ui.AddImage("A", {50, 100}, {40, 40}, Color::White());
     auto b = ui.AddImage("B", {150, 100}, {40, 40}, Color::White());
@@ -187,8 +189,8 @@ TEST(EventSystemTest, ClickCountRisesForQuickPressesOnTheSameObject) {
 }
 
 TEST(EventSystemTest, PressSelectsAndSubmitReachesTheSelectedObject) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     auto image = ui.AddImage("button", {100, 100}, {50, 50}, Color::White());
     auto button = image->GetSceneObject()->AddComponent<Button>();
     int clicks = 0;
@@ -221,8 +223,8 @@ TEST(EventSystemTest, PressSelectsAndSubmitReachesTheSelectedObject) {
 }
 
 TEST(EventSystemTest, ToggleFlipsOnClickAndShowsItsCheckMark) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     auto box = ui.AddImage("box", {100, 100}, {30, 30}, Color::White());
     auto mark = ui.AddImage("mark", {15, 15}, {20, 20}, Color::White(), box->GetSceneObject());
     mark->SetRaycastTarget(false);
@@ -243,8 +245,8 @@ TEST(EventSystemTest, ToggleFlipsOnClickAndShowsItsCheckMark) {
 }
 
 TEST(EventSystemTest, ScrollGoesToTheFirstScrollHandlerUpTheHierarchy) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     auto panel = ui.Rect("panel", {100, 100}, {100, 100});
     Recorder rec;
     rec.Attach(*panel);
@@ -256,8 +258,8 @@ TEST(EventSystemTest, ScrollGoesToTheFirstScrollHandlerUpTheHierarchy) {
 }
 
 TEST(EventSystemTest, ExecuteSkipsDisabledHandlersAndLogsFailures) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
     auto o = ui.Rect("o", {100, 100}, {10, 10});
     auto button = o->AddComponent<Button>();
     auto trigger = o->AddComponent<EventTrigger>();

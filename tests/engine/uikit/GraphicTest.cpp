@@ -2,14 +2,16 @@
 // effect, canvas-group alpha and clipping, shown in canvas snapshots where a picture shows it best.
 #include <gtest/gtest.h>
 
-#include "UiScene.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/CanvasGroup.h"
 #include "engine/uikit/CanvasSnapshot.h"
 #include "engine/uikit/MeshEffect.h"
 #include "engine/uikit/Mirror.h"
 #include "engine/uikit/RectClipMask.h"
+#include "engine/uikit/UITypes.h"
 #include "engine/uikit/VertexHelper.h"
 
 using namespace engine;
@@ -41,8 +43,8 @@ public:
 };
 
 TEST(GraphicTest, DirtyMeshesAreRebuiltOnceInTheCanvasUpdate) {
-    engine::testing::World world;
-    uitest::UiScene ui(100, 100);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(100, 100);
     auto image = ui.AddImage("image", {50, 50}, {20, 10}, kRed);
     world.Step();
     ASSERT_FALSE(image->IsVerticesDirty());
@@ -71,8 +73,8 @@ TEST(GraphicTest, DirtyMeshesAreRebuiltOnceInTheCanvasUpdate) {
 }
 
 TEST(GraphicTest, FilledImagesCoverThePartOfTheirFill) {
-    engine::testing::World world;
-    uitest::UiScene ui(100, 100);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(100, 100);
     auto image = ui.AddImage("bar", {50, 50}, {100, 100}, kRed);
     image->SetType(Image::Type::Filled);
     struct Case {
@@ -117,8 +119,8 @@ TEST(GraphicTest, FilledImagesCoverThePartOfTheirFill) {
 }
 
 TEST(GraphicTest, SlicedImagesKeepTheirBorders) {
-    engine::testing::World world;
-    uitest::UiScene ui(200, 100);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 100);
     auto tex = std::make_shared<Texture2D>(30, 30);
     auto sprite = Sprite::Create(tex, {0, 0, 30, 30}, {0.5f, 0.5f}, 100.0f, Vector4(10, 10, 10, 10));
     auto image = ui.AddImage("frame", {100, 50}, {120, 60}, Color::White());
@@ -137,10 +139,10 @@ TEST(GraphicTest, SlicedImagesKeepTheirBorders) {
 }
 
 TEST(GraphicTest, MirrorDrawsThePictureAndItsMirrorImage) {
-    engine::testing::World world;
-    uitest::UiScene ui(100, 50);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(100, 50);
     // Left half red, right half blue.
-    auto sprite = uitest::MakeSprite(2, 1, [](int x, int) { return x == 0 ? kRed : kBlue; });
+    auto sprite = engine::testing::MakeSprite(2, 1, [](int x, int) { return x == 0 ? kRed : kBlue; });
     auto image = ui.AddImage("frame", {50, 25}, {100, 50}, Color::White());
     image->SetSprite(sprite);
     auto mirror = image->GetSceneObject()->AddComponent<Mirror>();
@@ -165,8 +167,8 @@ TEST(GraphicTest, MirrorDrawsThePictureAndItsMirrorImage) {
 }
 
 TEST(GraphicTest, CanvasGroupAlphaAndClippingMasksShowInTheDrawing) {
-    engine::testing::World world;
-    uitest::UiScene ui(100, 100);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(100, 100);
     auto panel = ui.Rect("panel", {50, 50}, {100, 100});
     auto group = panel->AddComponent<CanvasGroup>();
     auto image = ui.AddImage("image", {50, 50}, {100, 100}, kRed, panel.get());

@@ -2,9 +2,11 @@
 // brought into a rectangle's local space through an overlay and through a camera.
 #include <gtest/gtest.h>
 
-#include "UiScene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 
@@ -18,7 +20,7 @@ struct RectCase {
 };
 
 TEST(RectTransformTest, RectAndAnchoredPositionFollowAnchorsAndPivot) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     const RectCase cases[] = {
         {"point anchor in the middle",
          {0.5f, 0.5f},
@@ -74,7 +76,7 @@ TEST(RectTransformTest, RectAndAnchoredPositionFollowAnchorsAndPivot) {
 }
 
 TEST(RectTransformTest, StretchedChildFollowsItsParentsSize) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     auto parent = SceneObject::Create("parent");
     auto prt = parent->AddComponent<RectTransform>();
     prt->SetSizeDelta({200, 100});
@@ -92,8 +94,8 @@ TEST(RectTransformTest, StretchedChildFollowsItsParentsSize) {
 }
 
 TEST(RectTransformTest, ScreenPointIntoLocalSpaceOnAnOverlay) {
-    engine::testing::World world;
-    uitest::UiScene ui(400, 300);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(400, 300);
     auto image = ui.AddImage("image", {100, 100}, {50, 40}, Color::White());
     RectTransform& rt = *image->GetRectTransform();
     Vector2 local;
@@ -109,8 +111,8 @@ TEST(RectTransformTest, ScreenPointIntoLocalSpaceOnAnOverlay) {
 }
 
 TEST(RectTransformTest, ScreenPointThroughACameraRoundTrips) {
-    engine::testing::World world;
-    uitest::UiScene ui(400, 300);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(400, 300);
     auto camObject = SceneObject::Create("camera");
     auto camera = camObject->AddComponent<Camera>();
     camObject->GetTransform()->SetPosition({3, 2, -10});

@@ -2,7 +2,8 @@
 // chosen from and closed with the pointer.
 #include <gtest/gtest.h>
 
-#include "UiScene.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/Button.h"
 #include "engine/uikit/Dropdown.h"
@@ -10,6 +11,7 @@
 #include "engine/uikit/ScrollRect.h"
 #include "engine/uikit/Text.h"
 #include "engine/uikit/Toggle.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 
@@ -17,7 +19,7 @@ namespace {
 
 // A 100 × 100 view at (100, 100) scrolling a 300-high content vertically, with a button on the content.
 struct ScrollScene {
-    uitest::UiScene ui{200, 400};
+    engine::testing::UiScene ui{200, 400};
     std::shared_ptr<ScrollRect> scroll;
     std::shared_ptr<RectTransform> content;
     std::shared_ptr<Button> button;
@@ -45,7 +47,7 @@ struct ScrollScene {
 };
 
 TEST(ScrollRectTest, DraggingMovesTheContentInsideTheViewAndCancelsTheClick) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     ScrollScene s;
     world.Step();
     PointerInput::Press({100, 100});
@@ -69,7 +71,7 @@ TEST(ScrollRectTest, DraggingMovesTheContentInsideTheViewAndCancelsTheClick) {
 }
 
 TEST(ScrollRectTest, ADisabledScrollViewIgnoresDragsAlsoWhenForwarded) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     ScrollScene s;
     world.Step();
     s.scroll->SetEnabled(false);
@@ -94,7 +96,7 @@ TEST(ScrollRectTest, ADisabledScrollViewIgnoresDragsAlsoWhenForwarded) {
 }
 
 TEST(ScrollRectTest, ElasticContentStretchesPastTheEndAndSpringsBack) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     ScrollScene s;
     s.scroll->movementType = ScrollRect::MovementType::Elastic;
     world.Step();
@@ -112,13 +114,13 @@ TEST(ScrollRectTest, ElasticContentStretchesPastTheEndAndSpringsBack) {
 
 // A drop-down at (100, 150) with a template of three 30-high items opening below it.
 struct DropdownScene {
-    uitest::UiScene ui{200, 300};
-    std::shared_ptr<Dropdown> dropdown = uitest::BuildDropdown<Dropdown>(ui);
+    engine::testing::UiScene ui{200, 300};
+    std::shared_ptr<Dropdown> dropdown = engine::testing::BuildDropdown<Dropdown>(ui);
     std::shared_ptr<Text> caption = dropdown->captionText;
 };
 
 TEST(DropdownTest, OpensAListChoosesAnItemAndDestroysTheListAfterItsFade) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     DropdownScene d;
     std::vector<int> values;
     d.dropdown->onValueChanged.AddListener([&](int v) { values.push_back(v); });
@@ -150,7 +152,7 @@ TEST(DropdownTest, OpensAListChoosesAnItemAndDestroysTheListAfterItsFade) {
 }
 
 TEST(DropdownTest, APressOutsideTheOpenListClosesItWithoutChoosing) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     DropdownScene d;
     world.Step();
     PointerInput::Click({100, 150});

@@ -12,11 +12,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "UiScene.h"
 #include "engine/core/Files.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/CanvasSnapshot.h"
 #include "engine/uikit/Text.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 
@@ -28,10 +30,10 @@ constexpr float kPixelTolerance = 8.0f / 255.0f;
 constexpr float kShareWithin = 0.995f;
 constexpr float kWorstTolerance = 96.0f / 255.0f;
 
-void BuildWindow(const uitest::UiScene& ui) {
+void BuildWindow(const engine::testing::UiScene& ui) {
     ui.AddImage("background", {80, 45}, {160, 90}, Color(0.10f, 0.12f, 0.20f, 1.0f));
     // A 4 × 4 checker picture, drawn 32 × 32.
-    auto checker = uitest::MakeSprite(4, 4, [](int x, int y) {
+    auto checker = engine::testing::MakeSprite(4, 4, [](int x, int y) {
         return (x + y) % 2 == 0 ? Color(1.0f, 0.8f, 0.2f, 1.0f) : Color(0.9f, 0.3f, 0.1f, 1.0f);
     });
     auto logo = ui.AddImage("logo", {28, 60}, {32, 32}, Color::White());
@@ -57,8 +59,8 @@ std::string ActualPath() {
 }
 
 TEST(CanvasSnapshotTest, SmallWindowMatchesTheExpectedPicture) {
-    engine::testing::World world;
-    uitest::UiScene ui(kWidth, kHeight);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(kWidth, kHeight);
     BuildWindow(ui);
     world.Step();
     std::string png = CanvasSnapshot::RenderPNG(*ui.canvas, kWidth, kHeight);
@@ -102,8 +104,8 @@ TEST(CanvasSnapshotTest, SmallWindowMatchesTheExpectedPicture) {
 
 TEST(CanvasSnapshotTest, PictureShowsEachElementWhereItWasPlaced) {
     // Independent of the expected file: the elements of the window are where they were put.
-    engine::testing::World world;
-    uitest::UiScene ui(kWidth, kHeight);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(kWidth, kHeight);
     BuildWindow(ui);
     auto shot = CanvasSnapshot::Render(*ui.canvas, kWidth, kHeight);
     auto near = [](const Color& c, const Color& e) {

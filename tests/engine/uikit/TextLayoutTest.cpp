@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Texture2D.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/FixedFont.h"
 #include "engine/uikit/Font.h"
 #include "engine/uikit/TextGenerator.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 
@@ -42,7 +44,7 @@ bool Degenerate(const TextGenerator& g, int i) {
 }
 
 TEST(TextLayoutTest, EveryCharacterYieldsOneQuadInOrder) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     TextGenerator g;
     const std::string text = "a<color=red>b</color> c\n";
     ASSERT_TRUE(g.Populate(text, Settings(400, 100)));
@@ -76,7 +78,7 @@ struct WrapCase {
 };
 
 TEST(TextLayoutTest, WrapsAtSpacesAndEastAsianCharactersButNotAtNoBreakSpaces) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     const WrapCase cases[] = {
         {"words move to the next line whole", U"aa bb cc", 45, {0, 3, 6}},
         {"a no-break space keeps the words together", U"aa\u00A0bb", 45, {0, 4}},
@@ -99,7 +101,7 @@ TEST(TextLayoutTest, WrapsAtSpacesAndEastAsianCharactersButNotAtNoBreakSpaces) {
 }
 
 TEST(TextLayoutTest, TruncationDropsTheVerticesOfLinesThatDoNotFit) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     TextGenerator g;
     auto s = Settings(40, 50);  // two lines of 20 fit, the third does not
     ASSERT_TRUE(g.Populate("aaa bbb ccc", s));
@@ -122,7 +124,7 @@ TEST(TextLayoutTest, TruncationDropsTheVerticesOfLinesThatDoNotFit) {
 }
 
 TEST(TextLayoutTest, AlignsLinesAndTheBlockInTheRectangle) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     struct Case {
         TextAlign anchor;
         Vector3 topLeftOfA;
@@ -145,7 +147,7 @@ TEST(TextLayoutTest, AlignsLinesAndTheBlockInTheRectangle) {
 }
 
 TEST(TextLayoutTest, RichTextTagsSizesAndQuadPlaceholders) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     TextGenerator g;
     // A quad tag: its first character is a transparent box of the tag's size, the rest take no room.
     const std::string quad = "<quad name=100 size=30 width=1.5 frame=1,0/>";
@@ -187,7 +189,7 @@ TEST(TextLayoutTest, DecodesUtf8AndReplacesMalformedBytes) {
 }
 
 TEST(TextLayoutTest, DefaultFontHasRealGlyphMetrics) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     auto font = Font::Default();
     ASSERT_EQ(font->Name(), "DejaVuSans.ttf");
     EXPECT_FALSE(world.Log().Contains(LogType::Error, "Font"));
@@ -210,7 +212,7 @@ TEST(TextLayoutTest, DefaultFontHasRealGlyphMetrics) {
 }
 
 TEST(TextLayoutTest, TheAtlasGrowsAndKeepsGlyphsInPlace) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     auto font = Font::Fixed();
     auto first = font->GetGlyph('a', 100);
     uint64_t version = font->AtlasVersion();

@@ -5,15 +5,17 @@
 
 #include <string>
 
-#include "UiScene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
+#include "engine/testing/UiScene.h"
 #include "engine/uikit/Dropdown.h"
 #include "engine/uikit/PointerInput.h"
 #include "engine/uikit/Text.h"
 #include "engine/uikit/Toggle.h"
+#include "engine/uikit/UITypes.h"
 
 using namespace engine;
 using engine::script::LuaEnv;
@@ -23,41 +25,32 @@ namespace {
 
 // A 400 × 300 screen with a 40 × 40 toggle centred at (300, 250) and a drop-down of "a", "b", "c" at
 // (100, 150) whose list opens below it.
-class ToolkitScriptTest : public ::testing::Test {
+class ToolkitScriptTest : public engine::testing::ScriptTest {
 protected:
+    ToolkitScriptTest()
+        : ScriptTest({engine::script::bindings::engine_core, engine::script::bindings::engine_script,
+                      engine::script::bindings::engine_render, engine::script::bindings::engine_uikit},
+                     {engine::RegisterRenderTypes, engine::RegisterUITypes}) {
+        chunkName = "toolkit";
+    }
     void SetUp() override {
-        script::InstallAllBindings(env);
         auto box = ui.AddImage("Sound", {300, 250}, {40, 40}, Color::White());
         toggle = box->GetSceneObject()->AddComponent<Toggle>();
-        dropdown = uitest::BuildDropdown<Dropdown>(ui);
+        dropdown = engine::testing::BuildDropdown<Dropdown>(ui);
         world.Step();
-    }
-    std::string Run(const std::string& code) {
-        auto results = env.DoString(code, "toolkit");
-        return results.empty() ? std::string() : results[0].As<std::string>();
-    }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "toolkit");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "no error";
     }
     void Click(const Vector2& at, double dt = 0.5) {
         PointerInput::Click(at);
         world.Step(dt);
     }
 
-    engine::testing::World world;
-    uitest::UiScene ui{400, 300};
+    engine::testing::UiScene ui{400, 300};
     std::shared_ptr<Toggle> toggle;
     std::shared_ptr<Dropdown> dropdown;
-    LuaEnv env;
 };
 
 TEST_F(ToolkitScriptTest, ToggleAndDropdownChangesReachScriptListeners) {
-    Run(R"(
+    TextOf(R"(
         toggle = SceneObject.Find("Canvas/Sound"):GetComponent("Toggle")
         dropdown = SceneObject.Find("Canvas/dropdown"):GetComponent("Dropdown")
         seen = {}
@@ -67,9 +60,9 @@ TEST_F(ToolkitScriptTest, ToggleAndDropdownChangesReachScriptListeners) {
     )");
     Click({300, 250});
     Click({300, 250});
-    EXPECT_EQ(Run("return table.concat(seen, ' ')"), "false true");
+    EXPECT_EQ(TextOf("return table.concat(seen, ' ')"), "false true");
     // Set by the script: a new value notifies, the same value or a silent set does not.
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         seen = {}
         toggle.isOn = false
         toggle.isOn = false
@@ -81,13 +74,13 @@ TEST_F(ToolkitScriptTest, ToggleAndDropdownChangesReachScriptListeners) {
               "false true 0");
     Click({300, 250});
     EXPECT_TRUE(toggle->IsOn());
-    EXPECT_EQ(Run("return #seen"), "1");
+    EXPECT_EQ(TextOf("return #seen"), "1");
 
     // The drop-down chosen with the pointer, then filled and set by the script.
     Click({100, 150});
     ASSERT_TRUE(dropdown->IsExpanded());
     Click({100, 90});  // the second item
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         seen = {}
         local first = dropdown.value
         dropdown.options = {"sword", "shield"}
@@ -102,7 +95,7 @@ TEST_F(ToolkitScriptTest, ToggleAndDropdownChangesReachScriptListeners) {
 }
 
 TEST_F(ToolkitScriptTest, ScriptsSelectCastRaysAndKeepPointerRecordsPastTheirEventSystem) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         local es = EventSystem.current
         local sound = SceneObject.Find("Canvas/Sound")
         es:SetSelectedSceneObject(sound)
@@ -117,12 +110,12 @@ TEST_F(ToolkitScriptTest, ScriptsSelectCastRaysAndKeepPointerRecordsPastTheirEve
             tostring(hits[1].isValid) .. " " .. tostring(inside) .. " " .. tostring(lp) .. " " .. record.button)"),
               "true true Sound true true (10.00, 5.00) 1");
     DestroyImmediate(ui.eventSystemObject.get());
-    EXPECT_EQ(Run("return tostring(record.selectedObject) .. ' ' .. tostring(EventSystem.current)"),
+    EXPECT_EQ(TextOf("return tostring(record.selectedObject) .. ' ' .. tostring(EventSystem.current)"),
               "nil nil");
 }
 
 TEST_F(ToolkitScriptTest, EnumerationValuesOutsideTheirEnumerationAreRefused) {
-    Run(R"(
+    TextOf(R"(
         image = SceneObject.Find("Canvas/Sound"):GetComponent("Image")
         text = SceneObject.Find("Canvas/dropdown/Label"):GetComponent("Text")
         canvas = SceneObject.Find("Canvas"):GetComponent("Canvas")
@@ -142,7 +135,7 @@ TEST_F(ToolkitScriptTest, EnumerationValuesOutsideTheirEnumerationAreRefused) {
     for (const Case& c : cases) {
         EXPECT_NE(ErrorOf(c.code).find(c.error), std::string::npos) << c.code << ": " << ErrorOf(c.code);
     }
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(TextOf(R"(
         image.type = Image.Type.Filled
         image.fillMethod = Image.FillMethod.Horizontal
         image.fillOrigin = Image.OriginHorizontal.Right

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "../uikit/UiScene.h"
 #include "engine/core/Transform.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/testing/UiScene.h"
 #include "engine/testing/World.h"
 #include "engine/uikit/CanvasGroup.h"
 #include "engine/uikit/CanvasSnapshot.h"
 #include "engine/uikit/RectClipMask.h"
+#include "engine/uikit/UITypes.h"
 #include "engine/window/CanvasRasterizer.h"
 
 using namespace engine;
@@ -68,8 +70,8 @@ std::shared_ptr<Sprite> SpriteOf(const std::shared_ptr<Texture2D>& tex, Vector4 
 }
 
 TEST(CanvasRasterizerTest, DrawsWhatTheSnapshotDrawsForEveryKindOfMesh) {
-    engine::testing::World world;
-    uitest::UiScene ui(320, 200);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(320, 200);
     ui.AddImage("solid", {40, 40}, {60, 50}, Color(0.9f, 0.2f, 0.1f, 1.0f));
     ui.AddImage("glass", {70, 60}, {60, 50}, Color(0.1f, 0.4f, 1.0f, 0.5f));
     auto scaled = ui.AddImage("scaled", {160, 50}, {90, 70}, Color::White());
@@ -77,8 +79,8 @@ TEST(CanvasRasterizerTest, DrawsWhatTheSnapshotDrawsForEveryKindOfMesh) {
     auto tinted = ui.AddImage("tinted", {260, 50}, {70, 60}, Color(1.0f, 0.8f, 0.6f, 0.7f));
     tinted->SetSprite(SpriteOf(Gradient(24, 24, 0.6f)));
     auto point = ui.AddImage("point", {40, 140}, {48, 48}, Color::White());
-    point->SetSprite(
-        uitest::MakeSprite(4, 4, [](int x, int y) { return (x + y) % 2 ? Color::White() : Color::Black(); }));
+    point->SetSprite(engine::testing::MakeSprite(
+        4, 4, [](int x, int y) { return (x + y) % 2 ? Color::White() : Color::Black(); }));
     auto sliced = ui.AddImage("sliced", {120, 140}, {90, 60}, Color::White());
     sliced->SetSprite(SpriteOf(Gradient(30, 30, 1.0f), Vector4(8, 8, 8, 8)));
     sliced->SetType(Image::Type::Sliced);
@@ -126,8 +128,8 @@ TEST(CanvasRasterizerTest, DrawsWhatTheSnapshotDrawsForEveryKindOfMesh) {
 }
 
 TEST(CanvasRasterizerTest, APictureAtItsOwnSizeIsCopiedTexelForTexelAndLaterCanvasesDrawOnTop) {
-    engine::testing::World world;
-    uitest::UiScene ui(64, 32);
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(64, 32);
     auto tex = Gradient(64, 32, 1.0f);
     auto full = ui.AddImage("full", {32, 16}, {64, 32}, Color::White());
     full->SetSprite(SpriteOf(tex));

@@ -12,7 +12,9 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
+#include "engine/uikit/UITypes.h"
 #include "engine/window/DesktopBrowser.h"
 
 using namespace engine;
@@ -40,7 +42,7 @@ std::optional<std::string> WaitForFile(const std::string& path) {
 }
 
 TEST(DesktopBrowserTest, TheAddressIsOneArgumentThatNoShellReads) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     const std::string out = world.Root() + "/args.txt";
     DesktopBrowser::SetProgram(FakeBrowser(world, out));
     DesktopBrowser::Install();
@@ -54,7 +56,7 @@ TEST(DesktopBrowserTest, TheAddressIsOneArgumentThatNoShellReads) {
 }
 
 TEST(DesktopBrowserTest, AnythingButAWebAddressIsRefused) {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     const std::string out = world.Root() + "/args.txt";
     DesktopBrowser::SetProgram(FakeBrowser(world, out));
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://files.test/x", "", "https://",

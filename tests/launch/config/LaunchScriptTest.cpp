@@ -5,7 +5,7 @@
 
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 #include "launch/config/ServerConfig.h"
 #include "launch/paths/AssetDataPath.h"
 #include "sdk/SDKManager.h"
@@ -15,24 +15,10 @@ namespace {
 using engine::script::LuaEnv;
 using engine::script::LuaError;
 
-class LaunchScriptTest : public ::testing::Test {
+class LaunchScriptTest : public engine::testing::ScriptTest {
 protected:
-    void SetUp() override {
-        engine::script::InstallAllBindings(env);
-        AssetDataPath::GetInstance();
-    }
-
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "config");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "";
-    }
-
-    engine::testing::World world;
-    LuaEnv env;
+    LaunchScriptTest() : ScriptTest({engine::script::InstallAllBindings}) { chunkName = "config"; }
+    void SetUp() override { AssetDataPath::GetInstance(); }
 };
 
 TEST_F(LaunchScriptTest, ScriptsReadTheConfigurationsAndItsFields) {

@@ -12,6 +12,7 @@
 #include "../../hotfix/LauncherKit.h"
 #include "LocalServices.h"
 #include "WebWait.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Player.h"
 #include "engine/core/PlayerPrefs.h"
@@ -47,7 +48,7 @@ devserver::Options HeldOptions(bool hold) {
 
 struct Launch {
     kestrel::testing::LocalServices services;
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     int handOvers = 0;
 
     explicit Launch(bool holdLogin = false, bool withLogo = false, bool withBackground = true)

@@ -10,7 +10,7 @@
 #include "WebWait.h"
 #include "engine/script/BindingList.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/testing/World.h"
+#include "engine/testing/ScriptTest.h"
 #include "engine/web/WebRequest.h"
 #include "launch/paths/AssetDataPath.h"
 
@@ -21,30 +21,15 @@ using engine::script::LuaError;
 using kestrel::testing::LocalServices;
 using kestrel::testing::StepUntil;
 
-class NetScriptTest : public ::testing::Test {
+class NetScriptTest : public engine::testing::ScriptTest {
 protected:
+    NetScriptTest() : ScriptTest({engine::script::InstallAllBindings}) { chunkName = "net"; }
     void SetUp() override {
         services.TrustAuthority();
-        engine::script::InstallAllBindings(env);
         env.Globals().Set("base", services.Server().HttpUrl());
     }
 
-    std::vector<engine::script::LuaRef> Run(const std::string& code) { return env.DoString(code, "net"); }
-    bool Holds(const std::string& condition) {
-        return env.DoString("return " + condition, "net")[0].As<bool>();
-    }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            env.DoString(code, "net");
-        } catch (const LuaError& e) {
-            return e.Message();
-        }
-        return "";
-    }
-
     LocalServices services;
-    engine::testing::World world;
-    LuaEnv env;
 };
 
 TEST_F(NetScriptTest, ScriptsComputeTokensDigestsAndEncodings) {

@@ -1,5 +1,6 @@
 // The "protobuf.c" script module: the low-level protocol-buffers interface that a pure-Lua protobuf
-// wrapper builds on (docs/script-api/modules.md lists every function with its arguments and results).
+// wrapper builds on (the script API reference, engine-script-modules.md, lists every function with its
+// arguments and results).
 //
 // Handles (environments, readers, writers, patterns, collector objects) are full userdata with a
 // metatable per kind, so a handle of the wrong kind or a deleted one is refused with a Lua error, and

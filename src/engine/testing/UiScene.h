@@ -1,5 +1,6 @@
-// A small user-interface scene for tests: a screen-space canvas covering a screen of the given size,
-// an event system with the pointer input module, and helpers that place rectangles in screen pixels.
+// A small user-interface scene for toolkit and widget tests: a screen-space canvas covering a screen of the
+// given size, an event system with the pointer input module, and helpers that place rectangles in screen
+// pixels.
 #pragma once
 
 #include <memory>
@@ -19,7 +20,7 @@
 #include "engine/uikit/Text.h"
 #include "engine/uikit/Toggle.h"
 
-namespace uitest {
+namespace engine::testing {
 
 struct UiScene {
     std::shared_ptr<engine::SceneObject> root;
@@ -118,4 +119,4 @@ std::shared_ptr<D> BuildDropdown(const UiScene& ui) {
     return dropdown;
 }
 
-}  // namespace uitest
+}  // namespace engine::testing

@@ -1,0 +1,8 @@
+// Registers the audio layer's object types with the type registry (idempotent).
+#pragma once
+
+namespace engine {
+
+void RegisterAudioTypes();
+
+}  // namespace engine
