@@ -45,7 +45,8 @@ void engine_audio(LuaEnv& env) {
                 }
                 if (n > AudioClip::kMaxSampleValues) {
                     throw std::invalid_argument("more values than the " +
-                                                std::to_string(AudioClip::kMaxSampleValues) + " one clip may hold");
+                                                std::to_string(AudioClip::kMaxSampleValues) +
+                                                " one clip may hold");
                 }
                 std::vector<float> data(static_cast<std::size_t>(n));
                 if (!c.GetData(data, offsetSamples)) {

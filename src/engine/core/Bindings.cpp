@@ -422,7 +422,8 @@ void RegisterObjects(LuaEnv& env) {
             "(sceneObject) The object (its root) survives scene loads.")
         .Function(
             "Instantiate", [](const SceneObject& original) { return Instantiate(original); },
-            "(sceneObject, parent, worldPositionStays) A copy of the hierarchy; a destroyed original or parent "
+            "(sceneObject, parent, worldPositionStays) A copy of the hierarchy; a destroyed original or "
+            "parent "
             "raises `attempt to use a destroyed object`.")
         .Function(
             "Instantiate",

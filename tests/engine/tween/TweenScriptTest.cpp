@@ -172,7 +172,7 @@ namespace {
 // the other tween is completed once, and killing a tween from its own setter leaves the rest of that
 // step to run.
 TEST_F(TweenScriptTest, KillAllFromATweensOwnSetterCompletesEachTweenOnce) {
-    Run(R"(
+    TextOf(R"(
         log = {}
         v, w = 0, 0
         own = Tweens.To(function() return v end, function(x)
@@ -186,15 +186,16 @@ TEST_F(TweenScriptTest, KillAllFromATweensOwnSetterCompletesEachTweenOnce) {
             :OnUpdate(function() log[#log + 1] = "quitter update" end)
     )");
     world.Step(0.25);
-    EXPECT_EQ(Run("return table.concat(log, ', ')"),
+    EXPECT_EQ(TextOf("return table.concat(log, ', ')"),
               "set 0.25, set 1.0, other done, quitter update, own done")
         << "the setter's KillAll completes the others before its own tween's completion goes on";
     EXPECT_EQ(
-        Run("return v .. ' ' .. w .. ' ' .. tostring(own.isComplete) .. ' ' .. tostring(other.isComplete) .. "
+        TextOf(
+            "return v .. ' ' .. w .. ' ' .. tostring(own.isComplete) .. ' ' .. tostring(other.isComplete) .. "
             "' ' .. tostring(quitter.isActive)"),
         "1.0 5.0 true true false");
     world.Step(0.25);
-    EXPECT_EQ(Run("return #log"), "5") << "nothing runs after they are done";
+    EXPECT_EQ(TextOf("return #log"), "5") << "nothing runs after they are done";
 }
 
 }  // namespace
