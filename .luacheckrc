@@ -137,6 +137,8 @@ read_globals = {
     HitResult = { other_fields = true },
     HitTester = { other_fields = true },
     HorizontalWrapMode = { other_fields = true },
+    HotFixEvent = { other_fields = true },
+    HotFixManager = { other_fields = true },
     HotFixWindow = { other_fields = true },
     Image = {
         other_fields = true,

@@ -15,6 +15,7 @@
 #include "engine/core/Digest.h"
 #include "engine/core/Files.h"
 #include "engine/render/Texture2D.h"
+#include "hotfix/HotFixSignature.h"
 #include "system/SystemTypes.h"
 
 namespace bundler {
@@ -431,8 +432,18 @@ private:
             for (const auto& f : _result.files) {
                 write(_o.storeDir, f.storedName + "_" + f.md5, f.bytes);
             }
-            write(_o.storeDir, _result.versionFileName + "_" + std::to_string(_o.version),
-                  _result.storeVersion.Write());
+            const std::string versionStoreName = _result.versionFileName + "_" + std::to_string(_o.version);
+            const std::string versionText = _result.storeVersion.Write();
+            write(_o.storeDir, versionStoreName, versionText);
+            if (!_o.signingKeyPem.empty()) {
+                std::string signature;
+                try {
+                    signature = HotFixSignature::Sign(versionText, _o.signingKeyPem);
+                } catch (const std::exception& e) {
+                    throw BundlerError(e.what());
+                }
+                write(_o.storeDir, HotFixSignature::SignatureName(versionStoreName), signature);
+            }
         }
         if (!_o.streamingDir.empty()) {
             if (!engine::files::EnsureDirectory(_o.streamingDir)) {

@@ -41,6 +41,9 @@ struct Options {
     // Only files unchanged since that package are marked as repackaging files; without it every file is.
     std::string maJiaBase;
     PackageMode package = PackageMode::All;
+    // The release's private signing key (Ed25519, PEM): the store's version file is signed with it and
+    // its signature written beside it (store name + ".sig"). Empty: no signature.
+    std::string signingKeyPem;
     // Called after each built file: files done, files in all, the logical name.
     std::function<void(std::size_t, std::size_t, const std::string&)> progress;
 };

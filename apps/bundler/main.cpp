@@ -10,6 +10,7 @@
 #include "Bundler.h"
 #include "CommandLine.h"
 #include "engine/core/Files.h"
+#include "hotfix/HotFixSignature.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"kestrel-bundle: build bundles, manifest, script bundles and version file"};
@@ -19,13 +20,19 @@ int main(int argc, char** argv) {
     std::string reportFile;
     std::string diffFile;
     bool quiet = false;
-    app.add_option("--source", o.sourceDir, "the source tree")->required();
-    app.add_option("--map", o.mapFile, "the bundle map (JSON)")->required();
+    std::string signingKeyFile;
+    std::string generateKey;
+    app.add_option("--source", o.sourceDir, "the source tree");
+    app.add_option("--map", o.mapFile, "the bundle map (JSON)");
     app.add_option("--store", o.storeDir, "output: the resource store folder (files as Name_MD5)");
     app.add_option("--streaming", o.streamingDir, "output: the package's streaming-assets folder");
     app.add_option("--resource-version", o.version, "the resource version the version file states")
-        ->required()
         ->check(cli::NotNegative());
+    app.add_option("--signing-key", signingKeyFile,
+                   "the release's private signing key (PEM file, kept outside the source tree)");
+    app.add_option("--signing-key-pem", o.signingKeyPem, "the release's private signing key as PEM text");
+    app.add_option("--generate-key", generateKey,
+                   "writes a new signing key pair (PATH.pem private, PATH.pub public) and does nothing else");
     app.add_option("--majia", o.keyMaJia, "the repackaging key of a repackaged release");
     app.add_option("--majia-base", o.maJiaBase,
                    "the package version file of the repackaged release this build updates");
@@ -42,9 +49,38 @@ int main(int argc, char** argv) {
     if (auto status = cli::Parse(app, argc, argv)) {
         return *status;
     }
+    if (!generateKey.empty()) {
+        try {
+            auto pair = HotFixSignature::GenerateKeyPair();
+            engine::files::WriteAtomic(generateKey + ".pem", pair.privateKeyPem);
+            engine::files::WriteAtomic(generateKey + ".pub", pair.publicKeyHex + "\n");
+            std::printf("kestrel-bundle: private key %s.pem, public key %s\n", generateKey.c_str(),
+                        pair.publicKeyHex.c_str());
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kestrel-bundle: %s\n", e.what());
+            return cli::kRunFailure;
+        }
+    }
+    if (o.sourceDir.empty() || o.mapFile.empty() || app.count("--resource-version") == 0) {
+        return cli::UsageError("kestrel-bundle", "--source, --map and --resource-version are required");
+    }
     if (o.storeDir.empty() && o.streamingDir.empty()) {
         return cli::UsageError("kestrel-bundle",
                                "give an output folder: --store DIR, --streaming DIR or both");
+    }
+    if (!signingKeyFile.empty()) {
+        auto pem = engine::files::ReadAll(signingKeyFile);
+        if (!pem) {
+            std::fprintf(stderr, "kestrel-bundle: cannot read the signing key %s\n", signingKeyFile.c_str());
+            return cli::kRunFailure;
+        }
+        o.signingKeyPem = std::move(*pem);
+    }
+    if (o.signingKeyPem.empty() && !o.storeDir.empty()) {
+        std::fprintf(stderr,
+                     "kestrel-bundle: no signing key: the store's version file is not signed, and clients "
+                     "that check signatures refuse it\n");
     }
     o.package = package == "local" ? bundler::PackageMode::Local : bundler::PackageMode::All;
 

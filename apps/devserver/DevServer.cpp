@@ -1,5 +1,6 @@
 // The local web services: login service, static files, web API, image moderation, echo.
 #include "DevServer.h"
+#include "StoreFiles.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -235,6 +236,7 @@ struct DevServer::Impl {
     std::map<std::string, std::string> store;
     std::size_t storedBytes = 0;
     std::map<std::string, int> counts;
+    std::unique_ptr<StoreFiles> files;
     // Held login answers wait on this until released or stopped.
     std::condition_variable loginReleased;
     bool holdLogin = false;
@@ -329,29 +331,35 @@ struct DevServer::Impl {
         s.set_payload_max_length(options.maxBodyBytes);
         // Answers go out in several writes; without this a kept connection waits for delayed ACKs.
         s.set_tcp_nodelay(true);
-        if (!options.keepConnections) {
-            s.set_keep_alive_max_count(1);
-        }
+        // A kept connection carries many requests (the library's default closes it after five), so a
+        // client with several requests in flight does not reconnect all the time.
+        s.set_keep_alive_max_count(options.keepConnections ? 1000 : 1);
         s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);
             if (guard->Refuse(req, res)) {
                 return httplib::Server::HandlerResponse::Handled;
             }
+            // Files are answered before the routes, so a file can stand in for any answer.
+            if (files && (req.method == "GET" || req.method == "HEAD") && files->Has(req.path)) {
+                files->Answer(req, res);
+                return httplib::Server::HandlerResponse::Handled;
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
+        const int threads = std::max(1, options.threads);
+        s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
         if (options.requestLog) {
             s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                                      GuardedServer::RequestStart())
                                            .count();
                 const std::string line =
-                    RequestLogLine(req.method, req.path, res.status, res.body.size(), seconds);
+                    RequestLogLine(req.method, req.path, res.status,
+                                   // a file of the store is sent from disk, not from the body
+                                   res.body.empty() ? res.content_length_ : res.body.size(), seconds);
                 std::lock_guard lock(logMutex);
                 options.requestLog(line);
             });
-        }
-        if (!options.rootDir.empty()) {
-            s.set_mount_point("/", options.rootDir);
         }
 
         s.Get("/login/getLoginParams", [this](const httplib::Request& req, httplib::Response& res) {
@@ -389,6 +397,15 @@ struct DevServer::Impl {
         };
         s.Get("/devserver/echo", echo);
         s.Post("/devserver/echo", echo);
+
+        // Registered last: a GET of a path that is neither a file nor a route is the store's (a missing
+        // file, which the faults apply to as well).
+        if (files) {
+            auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+                files->Answer(req, res);
+            };
+            s.Get(".*", answer);
+        }
     }
 
     // The web API. Answers are "code,message" (put) and "code,message,data" (get): 0 done, 2 wrong
@@ -569,6 +586,10 @@ void DevServer::Start() {
         }
         return port;
     };
+    if (!_options.rootDir.empty()) {
+        impl->files = std::make_unique<StoreFiles>(_options.rootDir);
+        impl->files->SetFaults(_options.faults);
+    }
     if (_options.httpPort >= 0) {
         impl->http = std::make_unique<GuardedServer>(limits, nullptr);
         impl->Routes(*impl->http);
@@ -681,6 +702,16 @@ void DevServer::SetModerationAnswer(bool terrorism, ModerationAnswer answer) {
     }
     std::lock_guard lock(_impl->mutex);
     (terrorism ? _impl->terrorism : _impl->porn) = std::move(answer);
+}
+
+void DevServer::SetFaults(Faults faults) {
+    if (!_impl) {
+        _options.faults = std::move(faults);
+        return;
+    }
+    if (_impl->files) {
+        _impl->files->SetFaults(std::move(faults));
+    }
 }
 
 void DevServer::HoldLoginAnswers(bool hold) {

@@ -4,7 +4,8 @@
 //  - the login service: "/login/getLoginParams?plat_id=…&ditch_id=…" answers the server configuration in
 //    the server's format (a flat JSON object, every value a string, slashes written "\/") made from a
 //    JSON file or text it is given; "{http}" and "{https}" in its values become this server's base URLs;
-//  - static files under a root directory (the resource store, notices, server list);
+//  - static files under a root directory (the resource store, notices, server list), with byte ranges
+//    and injectable faults (StoreFiles.h);
 //  - the web API at "/webapi?": "action=put&md5=…&cross_uuid=…" stores the Base64 body under the uuid and
 //    "action=get&md5=…&cross_uuid=…&status=…" answers it, both checking the md5 signature with the
 //    release's salts (a wrong signature is refused);
@@ -31,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "Faults.h"
 #include "RequestLog.h"
 
 namespace devserver {
@@ -96,6 +98,10 @@ struct Options {
     // "5,store full".
     std::size_t maxStoredEntries = 1024;
     std::size_t maxStoredBytes = std::size_t{64} << 20;
+    // Faults of the static files (the resource store); StoreFiles.h.
+    Faults faults;
+    // Threads answering requests, per listener: enough for clients that keep several connections busy.
+    int threads = 32;
     // Seconds the login service waits before it answers (a slow network).
     double loginAnswerDelay = 0.0;
     // The login service answers nothing until released (HoldLoginAnswers(false)) or stopped.
@@ -134,6 +140,8 @@ public:
     // While running.
     void SetServerConfigText(std::string json);
     void SetModerationAnswer(bool terrorism, ModerationAnswer answer);
+    // The faults the static files show from the next request on.
+    void SetFaults(Faults faults);
     // While held, login requests wait unanswered; releasing answers the waiting ones.
     void HoldLoginAnswers(bool hold);
     // Requests received for a path (without the query); 0 for a path beyond the counted ones.

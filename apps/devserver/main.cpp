@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
     app.add_option("--porn-errorcode", options.porn.errorcode, "error code imageporn answers (0: judge)");
     app.add_option("--terror-errorcode", options.terrorism.errorcode,
                    "error code imageterrorism answers (0: judge)");
+    std::string faults;
+    app.add_option("--faults", faults,
+                   "faults of the static files: delay=MS,bandwidth=BYTES,drop-after=BYTES,wrong-body=PATH,"
+                   "fail-every=N");
     app.add_option("--game-port", options.gamePort, "game server port (0: a free one, -1: no game server)");
     app.add_option("--game-tick", options.gameTickSeconds,
                    "seconds between the game server's notices (0: none)");
@@ -116,6 +120,7 @@ int main(int argc, char** argv) {
     try {
         options.porn.tags = devserver::ParseTags(pornTags);
         options.terrorism.tags = devserver::ParseTags(terrorTags);
+        options.faults = devserver::ParseFaults(faults);
         if (!options.serverConfigFile.empty()) {
             std::FILE* f = std::fopen(options.serverConfigFile.c_str(), "rb");
             std::string text;

@@ -1,11 +1,12 @@
 // Reading and writing version files.
 #include "hotfix/HotFixVersion.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 
 #include "engine/core/Debug.h"
-#include "engine/core/Files.h"
 
 namespace {
 
@@ -19,16 +20,27 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> Split(std::string_view line) {
-    std::vector<std::string_view> out;
+// The fields of a line: at most the five an entry has are kept (more are ignored), with their count.
+struct Fields {
+    std::string_view at[5];
+    std::size_t size = 0;
+    std::string_view operator[](std::size_t i) const { return at[i]; }
+};
+
+Fields Split(std::string_view line) {
+    Fields out;
     std::size_t start = 0;
     for (;;) {
         auto comma = line.find(',', start);
+        std::string_view field =
+            line.substr(start, comma == std::string_view::npos ? line.size() - start : comma - start);
+        if (out.size < 5) {
+            out.at[out.size] = field;
+        }
+        ++out.size;
         if (comma == std::string_view::npos) {
-            out.push_back(line.substr(start));
             return out;
         }
-        out.push_back(line.substr(start, comma - start));
         start = comma + 1;
     }
 }
@@ -52,12 +64,28 @@ int ParseDecimal(std::string_view field, std::size_t lineNo, const char* what) {
     return static_cast<int>(v);
 }
 
+bool EqualsNoCase(std::string_view s, std::string_view lower) {
+    if (s.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ParseBool(std::string_view field, std::size_t lineNo, const char* what) {
-    std::string s = engine::files::AsciiLower(Trim(field));
-    if (s == "true") {
+    std::string_view s = Trim(field);
+    if (EqualsNoCase(s, "true")) {
         return true;
     }
-    if (s == "false") {
+    if (EqualsNoCase(s, "false")) {
         return false;
     }
     Fail(lineNo, std::string(what) + " is neither True nor False: " + engine::Debug::Quote(field));
@@ -73,10 +101,16 @@ void CheckFileNamePart(std::string_view s, std::size_t lineNo, const char* what)
         Fail(lineNo, std::string(what) + " is longer than " + std::to_string(HotFixVersion::kMaxNameBytes) +
                          " bytes: " + engine::Debug::Quote(s, 64));
     }
-    for (char c : s) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '.' || c == '_' || c == '-';
-        if (!plain) {
+    static const auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0; c < 256; ++c) {
+            plain[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                                 (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        }
+        return plain;
+    }();
+    for (unsigned char c : s) {
+        if (!kPlain[c]) {
             Fail(lineNo, std::string(what) + " is not a plain file name: " + engine::Debug::Quote(s));
         }
     }
@@ -84,18 +118,72 @@ void CheckFileNamePart(std::string_view s, std::size_t lineNo, const char* what)
 
 }  // namespace
 
+namespace {
+
+std::uint64_t HashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+constexpr std::uint64_t kPositionMask = 0xffffffffull;
+
+std::uint64_t SlotValue(std::uint64_t hash, std::size_t position) {
+    return (hash & ~kPositionMask) | static_cast<std::uint64_t>(position + 1);
+}
+
+}  // namespace
+
+std::size_t HotFixVersion::FileMap::Slot(std::string_view name, std::uint64_t hash) const {
+    const std::size_t mask = _slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    for (;;) {
+        const std::uint64_t v = _slots[i];
+        if (v == 0 || ((v & ~kPositionMask) == (hash & ~kPositionMask) &&
+                       _files[(v & kPositionMask) - 1].Name == name)) {
+            return i;
+        }
+        i = (i + 1) & mask;
+    }
+}
+
+void HotFixVersion::FileMap::Grow(std::size_t slots) {
+    std::size_t size = 16;
+    while (size < slots) {
+        size *= 2;
+    }
+    _slots.assign(size, 0);
+    for (std::size_t k = 0; k < _files.size(); ++k) {
+        const std::uint64_t hash = HashOf(_files[k].Name);
+        _slots[Slot(_files[k].Name, hash)] = SlotValue(hash, k);
+    }
+}
+
+void HotFixVersion::FileMap::Reserve(std::size_t count) {
+    _files.reserve(count);
+    if (_slots.size() < count * 2) {
+        Grow(count * 2);
+    }
+}
+
 bool HotFixVersion::FileMap::Add(HotFixFile file) {
-    if (_index.count(file.Name) != 0) {
+    if (_slots.size() < (_files.size() + 1) * 2) {
+        Grow((_files.size() + 1) * 2);
+    }
+    const std::uint64_t hash = HashOf(file.Name);
+    const std::size_t slot = Slot(file.Name, hash);
+    if (_slots[slot] != 0) {
         return false;
     }
-    _index.emplace(file.Name, _files.size());
     _files.push_back(std::move(file));
+    _slots[slot] = SlotValue(hash, _files.size() - 1);
     return true;
 }
 
 const HotFixFile* HotFixVersion::FileMap::Find(const std::string& name) const {
-    auto it = _index.find(name);
-    return it == _index.end() ? nullptr : &_files[it->second];
+    if (_slots.empty()) {
+        return nullptr;
+    }
+    const std::uint64_t v = _slots[Slot(name, HashOf(name))];
+    return v == 0 ? nullptr : &_files[(v & kPositionMask) - 1];
 }
 
 HotFixVersion HotFixVersion::Read(std::string_view text) {
@@ -103,6 +191,11 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
     if (text.empty()) {
         return v;
     }
+    // One line per entry: the index is made large enough once, up to a bound (a text of blank lines
+    // must not reserve memory for entries it does not have; larger lists grow as they are read).
+    constexpr std::size_t kMaxReserved = std::size_t{1} << 17;
+    v.ResFileByName.Reserve(
+        std::min(kMaxReserved, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))));
     std::size_t lineNo = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -117,7 +210,7 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
         }
         auto fields = Split(line);
         if (lineNo == 1) {
-            if (fields.size() < 2) {
+            if (fields.size < 2) {
                 Fail(lineNo, "expected ResVersion,IsResFull");
             }
             v.ResVersion = ParseDecimal(fields[0], lineNo, "ResVersion");
@@ -127,7 +220,7 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
         if (line.empty()) {
             continue;
         }
-        if (fields.size() < 3) {
+        if (fields.size < 3) {
             Fail(lineNo, "expected Name,MD5,Size[,Local[,IsMaJia]]");
         }
         CheckFileNamePart(fields[0], lineNo, "Name");
@@ -136,10 +229,10 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
         f.Name = std::string(fields[0]);
         f.MD5 = std::string(fields[1]);
         f.Size = ParseDecimal(fields[2], lineNo, "Size");
-        if (fields.size() > 3) {
+        if (fields.size > 3) {
             f.Local = ParseBool(fields[3], lineNo, "Local");
         }
-        if (fields.size() > 4) {
+        if (fields.size > 4) {
             f.IsMaJia = Trim(fields[4]) == "1";
         }
         v.ResFileByName.Add(std::move(f));

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "hotfix/HotFixFile.h"
@@ -31,6 +31,8 @@ public:
     public:
         using const_iterator = std::vector<HotFixFile>::const_iterator;
 
+        // Room for `count` entries without growing the index.
+        void Reserve(std::size_t count);
         // Adds the entry unless its name is present; false when it was present (the first one stays).
         bool Add(HotFixFile file);
         const HotFixFile* Find(const std::string& name) const;
@@ -40,8 +42,15 @@ public:
         const_iterator end() const { return _files.end(); }
 
     private:
+        // Open addressing, at most half full: a version file holds up to a hundred thousand entries, and
+        // one node per entry would cost an allocation and a cache miss each. A slot holds the upper half
+        // of the name's hash and the entry's position + 1 (0: empty), so that a probe compares names
+        // only when their hashes agree.
+        std::size_t Slot(std::string_view name, std::uint64_t hash) const;
+        void Grow(std::size_t slots);
+
         std::vector<HotFixFile> _files;
-        std::unordered_map<std::string, std::size_t> _index;
+        std::vector<std::uint64_t> _slots;
     };
 
     // The longest name or digest an entry may have.

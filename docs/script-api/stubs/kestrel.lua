@@ -3263,6 +3263,61 @@ function HotFixWindow.SetSliderValue(fill) end
 ---@overload fun(isShow: boolean)
 function HotFixWindow.ShowUserAgreementPanel(callback) end
 
+---The outcome a download-while-playing callback receives.
+---@enum HotFixEvent
+HotFixEvent = {
+    ---the file is stored; the callback gets its bytes
+    Complete = 0,
+    ---nothing was delivered
+    Error = 1,
+}
+
+---The hot-update manager, which stays after the update to serve the repackaging rule and, in
+---download-while-playing releases, the task that fetches the files the start did not need. Without such a task
+---`IsHotFixFile` is false, `IsHoxFixComplete` true and the other task members do nothing. Bundles that the
+---scripts load through `ABDLManager` ask the task themselves.
+---@class HotFixManager: Behaviour
+HotFixManager = {}
+
+---The manager on the surviving scene object "HitFixManager" (made before the scripts start).
+---@return HotFixManager
+function HotFixManager.GetInstance() end
+
+---A size in bytes as the launcher shows it: "0B", "1023B", "1.5KB", "1MB", "1.50GB".
+---@param size number
+---@return string
+function HotFixManager.GetSizeString(size) end
+
+---Whether the packaged copy of the stored file is a repackaging file (always false in an ordinary release).
+---@param name string
+---@return boolean
+function HotFixManager:IsMaJia(name) end
+
+---`callback(code)` hears of failures of the task: 1 a file could not be stored (the task stops for this run), 2 a download failed (the task pauses; `StartPlayAndDown` goes on).
+---@param callback fun(a1: integer)
+function HotFixManager:LuaPlayAndDownEvent(callback) end
+
+---Cancels the delayed calls pending on the manager, then starts or resumes the task.
+function HotFixManager:StartPlayAndDown() end
+
+---The stored file is still waiting to be downloaded.
+---@param name string
+---@return boolean
+function HotFixManager:IsHotFixFile(name) end
+
+---The file is wanted now: it is fetched before every other waiting file and `callback(event, bytes)` is called once it is stored (two asks share one download).
+---@param name string
+---@param callback fun(a1: HotFixEvent, a2: string)
+function HotFixManager:LoadHoxFixFile(name, callback) end
+
+---The file is wanted soon: it moves ahead of the background order.
+---@param name string
+function HotFixManager:SequenceHoxFixFile(name) end
+
+---No file is waiting (true without a task).
+---@return boolean
+function HotFixManager:IsHoxFixComplete() end
+
 ---@enum DownLoaderState
 DownLoaderState = {
     Running = 0,

@@ -25,6 +25,8 @@ struct PrefsState {
     bool loaded = false;
     bool dirty = false;
     std::map<std::string, PrefValue> values;
+    // The old file the values were read from, removed after the first save to the folder.
+    std::string movedFrom;
 };
 
 PrefsState& State() {
@@ -38,9 +40,13 @@ StaticReset g_reset{[] {
     s.loaded = false;
     s.dirty = false;
     s.values.clear();
+    s.movedFrom.clear();
 }};
 
 constexpr const char* kFileName = "playerprefs.json";
+// The folder of the settings inside the persistent data directory. The hot update deletes every file
+// directly in that directory when the package is too old; folders stay.
+constexpr const char* kFolder = "settings";
 
 bool Parse(const std::string& text, std::map<std::string, PrefValue>& out) {
     rapidjson::Document doc;
@@ -74,7 +80,20 @@ void EnsureLoaded(PrefsState& s) {
     }
     s.loaded = true;
     std::string path = PlayerPrefs::FilePath();
-    if (path.empty() || !files::Exists(path)) {
+    if (path.empty()) {
+        return;
+    }
+    if (!files::Exists(path)) {
+        // Settings saved before they had their own folder are read once from the old place; the next
+        // save writes them to the folder and the old file goes.
+        const std::string old = files::Join(Application::PersistentDataPath(), kFileName);
+        auto text = files::ReadAll(old);
+        std::map<std::string, PrefValue> values;
+        if (text && Parse(*text, values)) {
+            s.values = std::move(values);
+            s.dirty = true;
+            s.movedFrom = old;
+        }
         return;
     }
     auto text = files::ReadAll(path);
@@ -166,7 +185,7 @@ bool PlayerPrefs::IsDirty() {
 
 std::string PlayerPrefs::FilePath() {
     const std::string& dir = Application::PersistentDataPath();
-    return dir.empty() ? std::string{} : files::Join(dir, kFileName);
+    return dir.empty() ? std::string{} : files::Join(files::Join(dir, kFolder), kFileName);
 }
 
 bool PlayerPrefs::Save() {
@@ -203,11 +222,15 @@ bool PlayerPrefs::Save() {
     w.EndObject();
     w.EndObject();
     try {
-        files::EnsureDirectory(Application::PersistentDataPath());
+        files::EnsureDirectory(files::Join(Application::PersistentDataPath(), kFolder));
         files::WriteAtomic(path, std::string_view(buf.GetString(), buf.GetSize()));
     } catch (const std::exception& e) {
         Debug::LogError(std::string("PlayerPrefs.Save: ") + e.what());
         return false;
+    }
+    if (!s.movedFrom.empty()) {
+        std::remove(s.movedFrom.c_str());
+        s.movedFrom.clear();
     }
     s.dirty = false;
     return true;

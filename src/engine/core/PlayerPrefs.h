@@ -1,9 +1,11 @@
-// Persisted key/value settings (ints, floats, strings) in the persistent data directory.
+// Persisted key/value settings (ints, floats, strings) in the folder "settings" of the persistent data
+// directory, which the hot update never empties (it deletes only the files directly in the directory).
 //
-// Values are loaded on first use from "playerprefs.json" and saved atomically (a temporary file renamed
-// over the old one) by Save(), at the end of any frame that changed them, on pause and at shutdown. A
-// save that fails (a full disk) is logged and the values stay in memory, to be saved again later. An
-// unreadable file is kept aside as "playerprefs.json.corrupt" and the settings start empty.
+// Values are loaded on first use from "settings/playerprefs.json" (or, once, from "playerprefs.json"
+// directly in the directory, where they were kept before, removed after the next save) and saved atomically
+// (a temporary file renamed over the old one) by Save(), at the end of any frame that changed them, on pause
+// and at shutdown. A save that fails (a full disk) is logged and the values stay in memory, to be saved again
+// later. An unreadable file is kept aside as "playerprefs.json.corrupt" and the settings start empty.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -83,11 +84,36 @@ void ReadFile(const FileJob& job, FileResult& out) {
     out.bytes = std::move(bytes);
 }
 
+// Connections to one host at a time, and connections kept open for reuse. Requests beyond the bound wait
+// inside the transfer set for a free connection instead of each opening its own, so a thousand requests
+// started at once share a few kept connections.
+constexpr long kMaxHostConnections = 8;
+constexpr long kMaxKeptConnections = 64;
+// Transfers handed to the transfer set at a time; the others wait in order. The transfer set visits every
+// handle it holds on each step, so a thousand handles at once would make every step a thousand times
+// dearer.
+constexpr std::size_t kMaxTransfersInSet = 32;
+
+CURLM* NewTransferSet() {
+    CURLM* multi = curl_multi_init();
+    if (multi != nullptr) {
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
+    }
+    return multi;
+}
+
 }  // namespace
 
 struct WebLoader::State {
     CURLM* multi = nullptr;
+    // Every request started and not completed (in the transfer set, waiting for it, or read from a file).
     std::vector<std::shared_ptr<WebRequest>> active;
+    std::size_t inSet = 0;
+    std::deque<WebRequest*> waiting;
+    // Announced outside work, and whether some finished since the last wait (under `mutex`).
+    std::atomic<int> outsideWork{0};
+    bool outsideFinished = false;
     Player* hookPlayer = nullptr;
     int hookId = 0;
 
@@ -130,7 +156,7 @@ WebLoader::WebLoader() : _state(std::make_unique<State>()) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         throw std::runtime_error("WebLoader: libcurl cannot start");
     }
-    _state->multi = curl_multi_init();
+    _state->multi = NewTransferSet();
     if (_state->multi == nullptr) {
         throw std::runtime_error("WebLoader: cannot create the transfer set");
     }
@@ -177,6 +203,8 @@ void WebLoader::Start(std::shared_ptr<WebRequest> request) {
             s.worker = std::thread([&s] { s.RunWorker(); });
         }
         s.jobs.push_back(FileJob{request.get(), n.filePath, request->_maxResponseBytes, n.fileCancelled});
+    } else if (s.inSet >= kMaxTransfersInSet) {
+        s.waiting.push_back(request.get());
     } else {
         CURLMcode rc = curl_multi_add_handle(s.multi, n.easy);
         if (rc != CURLM_OK) {
@@ -184,6 +212,7 @@ void WebLoader::Start(std::shared_ptr<WebRequest> request) {
             request->Finish(std::string("Cannot start the transfer: ") + curl_multi_strerror(rc));
             return;
         }
+        ++s.inSet;
     }
     s.active.push_back(std::move(request));
     if (n.isFile) {
@@ -198,15 +227,38 @@ void WebLoader::Cancel(WebRequest* request) {
     if (it == s.active.end()) {
         return;
     }
-    if (request->_native) {
+    if (auto w = std::find(s.waiting.begin(), s.waiting.end(), request); w != s.waiting.end()) {
+        s.waiting.erase(w);
+    } else if (request->_native) {
         if (request->_native->easy != nullptr) {
             curl_multi_remove_handle(s.multi, request->_native->easy);
+            --s.inSet;
         }
         if (request->_native->fileCancelled) {
             request->_native->fileCancelled->store(true);
         }
     }
     s.active.erase(it);
+    AdmitWaiting();
+}
+
+void WebLoader::AdmitWaiting() {
+    State& s = *_state;
+    while (s.inSet < kMaxTransfersInSet && !s.waiting.empty()) {
+        WebRequest* r = s.waiting.front();
+        s.waiting.pop_front();
+        CURLMcode rc = curl_multi_add_handle(s.multi, r->_native->easy);
+        if (rc != CURLM_OK) {
+            auto it =
+                std::find_if(s.active.begin(), s.active.end(), [&](const auto& a) { return a.get() == r; });
+            std::shared_ptr<WebRequest> keep = std::move(*it);
+            s.active.erase(it);
+            keep->_native.reset();
+            keep->Finish(std::string("Cannot start the transfer: ") + curl_multi_strerror(rc));
+            continue;
+        }
+        ++s.inSet;
+    }
 }
 
 void WebLoader::Pump() {
@@ -244,6 +296,7 @@ void WebLoader::Pump() {
         WebRequest* raw = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
         curl_multi_remove_handle(s.multi, easy);
+        --s.inSet;
         if (auto r = take(raw)) {
             done.push_back(Done{std::move(r), false, static_cast<int>(result), {}, {}});
         }
@@ -263,6 +316,7 @@ void WebLoader::Pump() {
         }
     }
 
+    AdmitWaiting();
     // Completion runs callbacks that may start or abort other requests; the bookkeeping is finished.
     for (Done& d : done) {
         if (d.isFile) {
@@ -271,20 +325,42 @@ void WebLoader::Pump() {
             d.request->FinishTransfer(d.curlResult);
         }
     }
+    // Requests that the completions started (the next file of a download, say) go out now, not a frame
+    // later.
+    if (!done.empty() && !s.active.empty()) {
+        curl_multi_perform(s.multi, &running);
+    }
 }
 
 void WebLoader::WaitForActivity(int timeoutMs) {
     State& s = *_state;
-    if (s.active.empty()) {
+    if (s.active.empty() && s.outsideWork.load() == 0) {
         return;
     }
     {
         std::lock_guard lock(s.mutex);
-        if (!s.results.empty()) {
+        if (!s.results.empty() || s.outsideFinished) {
+            s.outsideFinished = false;
             return;
         }
     }
     curl_multi_poll(s.multi, nullptr, 0, std::max(0, timeoutMs), nullptr);
+    std::lock_guard lock(s.mutex);
+    s.outsideFinished = false;
+}
+
+void WebLoader::BeginOutsideWork() {
+    ++_state->outsideWork;
+}
+
+void WebLoader::FinishOutsideWork() {
+    State& s = *_state;
+    {
+        std::lock_guard lock(s.mutex);
+        s.outsideFinished = true;
+        --s.outsideWork;
+        curl_multi_wakeup(s.multi);
+    }
 }
 
 int WebLoader::ActiveCount() const {
@@ -302,13 +378,15 @@ void WebLoader::Reset() {
         }
     }
     s.active.clear();
+    s.waiting.clear();
+    s.inSet = 0;
     {
         std::lock_guard lock(s.mutex);
         s.jobs.clear();
         s.results.clear();
         // A fresh transfer set: the connections kept open for reuse are closed, so nothing of the old
         // process state (a kept connection, a cached session) reaches the next one.
-        CURLM* fresh = curl_multi_init();
+        CURLM* fresh = NewTransferSet();
         if (fresh != nullptr) {
             curl_multi_cleanup(s.multi);
             s.multi = fresh;

@@ -1,6 +1,8 @@
 // The engine's web loader: runs every sent WebRequest without blocking the frame.
 //
-// http and https transfers run on one libcurl multi handle; file:// URLs (and plain absolute paths) are
+// http and https transfers run on one libcurl multi handle, at most 8 connections to a host (kept open
+// for reuse) and at most 32 transfers in the handle at a time, the others waiting in the order they were
+// started; file:// URLs (and plain absolute paths) are
 // read on one worker thread. The running player pumps the loader from an EarlyUpdate frame hook: each
 // pump moves every transfer on as far as it can without waiting and completes the finished requests,
 // so requests complete on the main thread, at the start of a frame, and routines waiting for them resume
@@ -27,12 +29,18 @@ public:
     void Cancel(WebRequest* request);
     // Moves every transfer on without waiting and completes the finished requests.
     void Pump();
-    // Waits up to `timeoutMs` milliseconds for network or file activity of a running transfer (returns at
-    // once when nothing runs). For tools and tests that step frames until an answer is there; the frame
-    // loop itself never waits here.
+    // Waits up to `timeoutMs` milliseconds for network or file activity of a running transfer, or for
+    // announced outside work to finish (returns at once when neither is there). For tools and tests that step
+    // frames until an answer is there; the frame loop itself never waits here.
     void WaitForActivity(int timeoutMs);
     // Requests started and not completed.
     int ActiveCount() const;
+
+    // Work outside the loader that a waiting frame loop should wake up for (a download's file being
+    // finished on another thread): while any is announced, WaitForActivity waits even without a running
+    // transfer, and FinishOutsideWork (callable from any thread) ends such a wait at once.
+    void BeginOutsideWork();
+    void FinishOutsideWork();
 
     // Abandons every running transfer and forgets the player's hook (the reset of process state).
     void Reset();
@@ -41,6 +49,9 @@ public:
     WebLoader& operator=(const WebLoader&) = delete;
 
 private:
+    // Hands waiting transfers to the transfer set while it has room.
+    void AdmitWaiting();
+
     WebLoader();
     ~WebLoader();
     struct State;

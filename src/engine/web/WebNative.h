@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,17 @@ struct WebRequest::Native {
     std::vector<std::pair<std::string, std::string>> responseHeaders;
     std::size_t maxBytes = 0;
     bool tooLarge = false;
+    // A streamed body (WebRequest::SetBodyStream): whether `begin` has been called for the current
+    // answer, and whether the stream refused a piece.
+    bool streaming = false;
+    bool streamStarted = false;
+    bool streamRefused = false;
+    std::string streamError;
+
+    // The transfer's write callback: hands one piece of a streamed body to the request's stream (false
+    // stops the transfer), or counts a kept piece.
+    bool StreamPiece(std::string_view bytes, long status);
+    void CountReceived(std::size_t bytes);
 
     // The certificate handler refused the server's certificate; the reason for the error text.
     bool handlerRefused = false;

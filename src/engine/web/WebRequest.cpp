@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -233,8 +234,18 @@ void WebRequest::SetMaxResponseBytes(std::size_t bytes) {
     _maxResponseBytes = bytes;
 }
 
+void WebRequest::SetBodyStream(BodyStream stream) {
+    _stream = std::move(stream);
+}
+
+std::size_t WebRequest::BytesReceived() const {
+    return _received;
+}
+
 std::string WebRequest::GetResponseHeader(std::string_view name) const {
-    for (const auto& [n, v] : _responseHeaders) {
+    // While a transfer runs (a body stream's `begin`), the fields of the answer being received.
+    const auto& fields = _native ? _native->responseHeaders : _responseHeaders;
+    for (const auto& [n, v] : fields) {
         if (EqualsNoCase(n, name)) {
             return v;
         }
@@ -335,7 +346,15 @@ void WebRequest::PrepareTransfer() {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderCallback);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &n);
     n.maxBytes = _maxResponseBytes;
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_maxResponseBytes));
+    n.streaming = static_cast<bool>(_stream.write);
+    if (!n.streaming) {
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_maxResponseBytes));
+    }
+    if (n.streaming) {
+        // A streamed body is large as a rule, and few are in flight: larger pieces, fewer calls into the
+        // stream. Kept bodies keep the small default, as a thousand requests at once each get a buffer.
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024L);
+    }
     if (_timeoutSeconds > 0) {
         curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(_timeoutSeconds));
     }
@@ -373,14 +392,27 @@ void WebRequest::PrepareTransfer() {
 
 namespace {
 
+long CurrentStatus(WebRequest::Native* n) {
+    long status = 0;
+    curl_easy_getinfo(n->easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
 std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* userData) {
     auto* n = static_cast<WebRequest::Native*>(userData);
     const std::size_t bytes = size * count;
+    if (n->streaming) {
+        const long status = n->streamStarted ? 200 : CurrentStatus(n);
+        if (status / 100 == 2) {
+            return n->StreamPiece(std::string_view(data, bytes), status) ? bytes : 0;
+        }
+    }
     if (n->data.size() + bytes > n->maxBytes) {
         n->tooLarge = true;
         return 0;  // stops the transfer
     }
     n->data.append(data, bytes);
+    n->CountReceived(bytes);
     return bytes;
 }
 
@@ -406,11 +438,51 @@ std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
         value.remove_prefix(1);
     }
-    n->responseHeaders.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    std::string_view name = line.substr(0, colon);
+    // A kept answer of known length is reserved once (within the size bound), so a large body is not
+    // copied again each time the buffer grows.
+    if (!n->streaming && EqualsNoCase(name, "Content-Length")) {
+        unsigned long long length = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (ec == std::errc{} && end == value.data() + value.size() && length <= n->maxBytes &&
+            CurrentStatus(n) / 100 == 2) {
+            n->data.reserve(static_cast<std::size_t>(length));
+        }
+    }
+    n->responseHeaders.emplace_back(std::string(name), std::string(value));
     return bytes;
 }
 
 }  // namespace
+
+// --- streamed bodies -------------------------------------------------------------------------------------
+
+bool WebRequest::Native::StreamPiece(std::string_view bytes, long status) {
+    if (streamRefused) {
+        return false;
+    }
+    bool ok = true;
+    try {
+        if (!streamStarted) {
+            streamStarted = true;
+            ok = !request->_stream.begin || request->_stream.begin(status);
+        }
+        ok = ok && request->_stream.write(bytes);
+    } catch (const std::exception& e) {
+        ok = false;
+        streamError = e.what();
+    }
+    if (!ok) {
+        streamRefused = true;
+        return false;
+    }
+    request->_received += bytes.size();
+    return true;
+}
+
+void WebRequest::Native::CountReceived(std::size_t bytes) {
+    request->_received += bytes;
+}
 
 // --- completion ------------------------------------------------------------------------------------------
 
@@ -470,8 +542,10 @@ void WebRequest::FinishTransfer(int curlResult) {
             error = "Answer larger than " + std::to_string(_maxResponseBytes) + " bytes";
             break;
         case CURLE_WRITE_ERROR:
-            error = n.tooLarge ? "Answer larger than " + std::to_string(_maxResponseBytes) + " bytes"
-                               : WithDetail("Cannot store the answer", detail);
+            error = n.tooLarge
+                        ? "Answer larger than " + std::to_string(_maxResponseBytes) + " bytes"
+                        : WithDetail("Cannot store the answer",
+                                     n.streamRefused && !n.streamError.empty() ? n.streamError : detail);
             break;
         case CURLE_PARTIAL_FILE:
             error = WithDetail("Answer truncated", detail);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,21 @@ public:
     // Seconds the whole transfer may take; 0 (the default) sets no limit.
     void SetTimeout(int seconds);
     void SetMaxResponseBytes(std::size_t bytes);
+
+    // Where the body of a successful answer goes instead of `Data()`: downloads that are written to disk
+    // as they arrive, so memory does not grow with the answer. `begin` is called once, before the first
+    // byte of a 2xx answer's body, with the status (the answer's header fields are readable through
+    // GetResponseHeader then); `write` receives the body in the pieces the transfer delivers. Either
+    // returning false stops the transfer with the error "Cannot store the answer". The size bound of
+    // SetMaxResponseBytes does not apply to a streamed body. An answer with an error status keeps its
+    // (bounded) body in `Data()` as usual; a 2xx answer with an empty body calls neither.
+    struct BodyStream {
+        std::function<bool(long status)> begin;
+        std::function<bool(std::string_view bytes)> write;
+    };
+    void SetBodyStream(BodyStream stream);
+    // Body bytes received so far (streamed or kept), also while the transfer runs.
+    std::size_t BytesReceived() const;
 
     // Starts the transfer; returns this request. A request is sent once: later calls do nothing. With no
     // player running the loader is pumped by WebLoader::Pump() alone.
@@ -126,6 +142,8 @@ private:
     std::vector<std::pair<std::string, std::string>> _headers;
     int _timeoutSeconds = 0;
     std::size_t _maxResponseBytes = kDefaultMaxResponseBytes;
+    BodyStream _stream;
+    std::size_t _received = 0;
     bool _sent = false;
 
     std::string _error;

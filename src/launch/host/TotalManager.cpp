@@ -3,9 +3,16 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Statics.h"
+#include "hotfix/HotFixManager.h"
+#include "launch/host/HotFixBundleUpdates.h"
 #include "ui/ButtonSound.h"
 
 std::shared_ptr<TotalManager> TotalManager::_instance;
+
+namespace {
+// The hot update ends by creating the script host, which stands above it.
+const bool g_hostInstalled = (HotFixManager::SetScriptHostFactory([] { TotalManager::GetInstance(); }), true);
+}  // namespace
 // The reset of process state drops the host.
 engine::StaticReset TotalManager::_reset{[] { _instance.reset(); }};
 
@@ -28,6 +35,10 @@ TotalManager::TotalManager() {
 TotalManager::~TotalManager() = default;
 
 void TotalManager::Awake() {
+    // The bundles the scripts load find the files the hot update is still downloading.
+    if (BundleUpdates::Current() == nullptr) {
+        BundleUpdates::Install(std::make_shared<HotFixBundleUpdates>());
+    }
     // A host added to an object by other means than GetInstance is the host as well.
     if (engine::IsNull(_instance)) {
         _instance = SharedAs<TotalManager>();

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Texture2D.h"
 #include "engine/web/WebRequest.h"
+#include "hotfix/HotFixManager.h"
 #include "hotfix/HotFixWindow.h"
 #include "hotfix/LaunchPictures.h"
 #include "launch/config/ServerConfig.h"
@@ -173,7 +174,8 @@ void LaunchMono::ConfigUrl_End() {
         if (auto& handOver = HandOver()) {
             handOver();
         } else {
-            L::LogError("LaunchMono.ConfigUrl_End: no hot update is installed to take over");
+            // Creating the manager starts the hot update.
+            HotFixManager::GetInstance();
         }
         return;
     }

@@ -43,8 +43,8 @@ public:
     static std::shared_ptr<engine::Texture2D>& DynamicTexture;
     static std::shared_ptr<engine::Texture2D>& DynamicLogo;
 
-    // What happens once a server configuration was read: the start of the hot update. Tests install
-    // their own to observe the hand-over; without one the hand-over is an error in the log.
+    // What happens once a server configuration was read instead of the start of the hot update
+    // (HotFixManager::GetInstance()): tests install their own to observe the hand-over.
     static void SetHandOver(std::function<void()> handOver);
 
     // The one web request of the sequence, created when it starts.

@@ -293,13 +293,17 @@ TEST(DevServerGuard, LogsOneLinePerRequest) {
     engine::testing::World world;
     services.WriteFile("notice.txt", "notice");
     const std::string base = services.Server().HttpUrl();
-    Get(world, base + "/notice.txt");
-    Get(world, base + "/missing");
-    Get(world, base + "/login/getLoginParams?plat_id=1&ditch_id=secret");
-    Get(world, base + "/odd%01name");
-    // A line is written once its answer has gone out, so the last one may come after the client has it.
+    // A line is written once its answer has gone out, so it may come after the client has the answer
+    // (and after the next request's line, on another thread): each line is waited for in turn.
+    std::size_t expected = 0;
+    for (const std::string path :
+         {"/notice.txt", "/missing", "/login/getLoginParams?plat_id=1&ditch_id=secret", "/odd%01name"}) {
+        Get(world, base + path);
+        ++expected;
+        std::unique_lock lock(mutex);
+        logged.wait_for(lock, std::chrono::seconds(5), [&] { return lines.size() >= expected; });
+    }
     std::unique_lock lock(mutex);
-    logged.wait_for(lock, std::chrono::seconds(5), [&] { return lines.size() >= 4; });
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(GET /notice\.txt 200 6 B [0-9]+\.[0-9] ms)")))
         << lines[0];

@@ -1,6 +1,8 @@
 // Persisted settings survive a restart; a save that dies before its rename leaves the old values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/Files.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/testing/World.h"
@@ -49,6 +51,7 @@ TEST(PlayerPrefs, ASaveInterruptedBeforeTheRenameLeavesTheOldValues) {
 TEST(PlayerPrefs, AnUnreadableFileIsKeptAsideAndSettingsStartEmpty) {
     testing::World world;
     std::string path = PlayerPrefs::FilePath();
+    files::EnsureDirectory(path.substr(0, path.find_last_of('/')));
     files::WriteAtomic(path, "{\"values\": {\"Level\": {\"i\": 3}");  // truncated
     EXPECT_EQ(PlayerPrefs::GetInt("Level", -1), -1);
     EXPECT_TRUE(files::Exists(path + ".corrupt"));
@@ -57,6 +60,24 @@ TEST(PlayerPrefs, AnUnreadableFileIsKeptAsideAndSettingsStartEmpty) {
     ASSERT_TRUE(PlayerPrefs::Save());
     world.Restart();
     EXPECT_EQ(PlayerPrefs::GetInt("Level"), 5);
+}
+
+TEST(PlayerPrefs, SettingsOfTheOldPlaceAreMovedIntoTheirFolderAndSurviveEmptyingTheDirectory) {
+    testing::World world;
+    const std::string old = files::Join(world.PersistentData(), "playerprefs.json");
+    files::WriteAtomic(old, R"({"version": 1, "values": {"UserAgreement": {"i": 1}}})");
+    EXPECT_EQ(PlayerPrefs::GetInt("UserAgreement"), 1);
+    world.Step(0.1);
+    EXPECT_FALSE(files::Exists(old));
+    EXPECT_TRUE(files::Exists(PlayerPrefs::FilePath()));
+    // What the hot update does when the package is too old: every file directly in the directory goes.
+    for (const auto& entry : std::filesystem::directory_iterator(world.PersistentData())) {
+        if (entry.is_regular_file()) {
+            std::filesystem::remove(entry.path());
+        }
+    }
+    world.Restart();
+    EXPECT_EQ(PlayerPrefs::GetInt("UserAgreement"), 1);
 }
 
 }  // namespace

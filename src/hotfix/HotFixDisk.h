@@ -1,0 +1,121 @@
+// The hot update's file work in the persistent data directory: a file being downloaded under its
+// temporary name with a running digest, the atomic step that makes it the stored file, digests of files
+// on disk and the free space of the directory.
+//
+// A download is written to "<name>.part" beside its final name. Only a file whose size and digest match
+// its version-file entry is renamed to its name, so a process killed
+// at any moment leaves the old file, the new one or a partial file under the temporary name, never a
+// truncated file under the real name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace HotFixDisk {
+
+// The temporary name of a file being downloaded.
+std::string PartPath(const std::string& finalPath);
+
+// An MD5 digest computed piece by piece.
+class Md5 {
+public:
+    Md5();
+    ~Md5();
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+    void Update(std::string_view bytes);
+    // The digest as 32 lower-case hexadecimal digits; the digest starts over afterwards.
+    std::string Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+// The digest (lower-case hexadecimal) and size of a file, or nothing when it cannot be read.
+struct FileDigest {
+    std::string md5;
+    std::uint64_t size = 0;
+};
+std::optional<FileDigest> DigestOfFile(const std::string& path);
+// The size of a regular file, or nothing.
+std::optional<std::uint64_t> FileSize(const std::string& path);
+// Feeds the file's bytes into `md5` and returns how many there were (nothing when it cannot be read).
+std::optional<std::uint64_t> HashInto(const std::string& path, Md5& md5);
+
+// A file opened for appending the pieces of a download. Throws std::runtime_error with the reason when a
+// write fails (a full device).
+class PartFile {
+public:
+    // Opens `path`, truncating it unless `append`.
+    PartFile(const std::string& path, bool append);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    void Write(std::string_view bytes);
+    // Flushes the bytes to the device and closes the file.
+    void Close();
+
+private:
+    std::string _path;
+    int _fd = -1;
+};
+
+// A file being downloaded, written and digested on a thread of its own (threads are kept for the next
+// file),
+// so that neither the disk nor the digest holds up the frame. Pieces are copied into a queue of bounded
+// size: when the disk falls behind by more than `kMaxQueuedBytes`, Write waits for it, so memory does not
+// grow with the file. With `append`, the bytes already in the file are digested first (a resumed
+// download).
+class PartWriter {
+public:
+    static constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
+
+    PartWriter(std::string path, bool append);
+    // Waits until the file is done; what was queued is still written.
+    ~PartWriter();
+    PartWriter(const PartWriter&) = delete;
+    PartWriter& operator=(const PartWriter&) = delete;
+
+    // Queues a piece. Throws std::runtime_error when an earlier write failed (a full device).
+    void Write(std::string_view bytes);
+    // No more pieces: the thread writes what is queued and closes the file. Until it is done, the web
+    // loader's wait for activity waits for it too (WebLoader::BeginOutsideWork), so a frame loop that
+    // waits between frames wakes up when the file is ready.
+    void Close();
+    // After Close: the file is written and closed (or failed).
+    bool IsDone() const;
+
+    struct Result {
+        std::string error;   // empty when every byte was written
+        std::string md5;     // of the whole file, earlier bytes included
+        std::uint64_t size;  // of the whole file
+    };
+    // Closes (when not done yet), waits until the file is done and gives the digest and size.
+    Result Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+// Renames the completed temporary file over `finalPath`. Throws std::runtime_error with the reason.
+void Commit(const std::string& partPath, const std::string& finalPath);
+
+// Waits until the bytes of the files are on the device. Files whose writing was started when they were
+// closed (PartFile::Close) share the file system's flushes, so a batch costs about one. Throws
+// std::runtime_error.
+void Flush(const std::vector<std::string>& paths);
+
+// Bytes that may still be written in the directory (for an unprivileged process), or nothing when the
+// directory cannot be asked.
+std::optional<std::uint64_t> FreeBytes(const std::string& directory);
+
+// Tests: called by Commit before the rename; a hook that throws stands for a failing device.
+void SetBeforeCommitHookForTesting(void (*hook)(const std::string& finalPath));
+
+}  // namespace HotFixDisk
