@@ -53,6 +53,11 @@ add_library(dep_stb INTERFACE)
 target_include_directories(dep_stb SYSTEM INTERFACE /usr/include/stb)
 add_library(dep::stb ALIAS dep_stb)
 
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+add_library(dep::egl ALIAS PkgConfig::EGL)
+pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+add_library(dep::gles ALIAS PkgConfig::GLESV2)
+
 find_package(glm REQUIRED)
 add_library(dep_glm INTERFACE)
 target_link_libraries(dep_glm INTERFACE glm::glm)

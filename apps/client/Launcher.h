@@ -21,9 +21,11 @@ struct LauncherOptions {
     bool headless = false;
     // Where the last frame goes as a PNG file at exit ("" for nowhere).
     std::string snapshot;
+    // The 3D showcase scene instead of the launch scene.
+    bool showcase = false;
 };
 
-// Adds --resources, --headless and --snapshot.
+// Adds --resources, --headless, --snapshot and --showcase.
 void AddLauncherOptions(CLI::App& app, LauncherOptions& options);
 
 // Loads the launch scene and runs `player` until the game quits (or for `seconds` when positive), in a

@@ -87,6 +87,7 @@ std::shared_ptr<Object> BuildShader(const ShaderData& d) {
     s->passes = d.passes;
     s->tags = d.tags;
     s->keywords = d.keywords;
+    s->properties = d.properties;
     s->renderQueue = d.renderQueue;
     s->maximumLOD = d.maximumLOD;
     // Loaded shader assets are what materials and scripts find by name.

@@ -285,6 +285,30 @@ void Encode(ByteWriter& w, const ShaderData& d) {
     WriteStrings(w, d.keywords);
     w.I32(d.renderQueue);
     w.I32(d.maximumLOD);
+    // The programs: each pass's source, render states and keyword sets, then the property defaults.
+    for (const ShaderPass& p : d.passes) {
+        w.String(p.program);
+        w.String(p.programFile);
+        const RenderState& s = p.state;
+        w.Bool(s.blend);
+        w.U8(static_cast<uint8_t>(s.srcColor));
+        w.U8(static_cast<uint8_t>(s.dstColor));
+        w.U8(static_cast<uint8_t>(s.srcAlpha));
+        w.U8(static_cast<uint8_t>(s.dstAlpha));
+        w.U8(static_cast<uint8_t>(s.zTest));
+        w.Bool(s.zWrite);
+        w.U8(static_cast<uint8_t>(s.cull));
+        w.F32(s.offsetFactor);
+        w.F32(s.offsetUnits);
+        w.Bool(s.colorWrite);
+        WriteList(w, p.multiCompile, [&](const std::vector<std::string>& set) { WriteStrings(w, set); });
+    }
+    WriteList(w, d.properties, [&](const ShaderProperty& p) {
+        w.String(p.name);
+        w.U8(static_cast<uint8_t>(p.kind));
+        w.Vec4(p.value);
+        w.String(p.texture);
+    });
 }
 void Encode(ByteWriter& w, const MaterialData& d) {
     w.String(d.shaderName);
@@ -405,6 +429,43 @@ ShaderData DecodeShader(ByteReader& r) {
     d.keywords = ReadStrings(r);
     d.renderQueue = r.I32();
     d.maximumLOD = r.I32();
+    // Shader entries written without programs end here.
+    if (r.AtEnd()) {
+        return d;
+    }
+    auto enumByte = [&](uint8_t last) {
+        uint8_t v = r.U8();
+        if (v > last) {
+            r.Fail("unknown render state value " + std::to_string(v));
+        }
+        return v;
+    };
+    for (ShaderPass& p : d.passes) {
+        p.program = r.String();
+        p.programFile = r.String();
+        RenderState& s = p.state;
+        s.blend = r.Bool();
+        s.srcColor = static_cast<BlendFactor>(enumByte(static_cast<uint8_t>(BlendFactor::OneMinusDstAlpha)));
+        s.dstColor = static_cast<BlendFactor>(enumByte(static_cast<uint8_t>(BlendFactor::OneMinusDstAlpha)));
+        s.srcAlpha = static_cast<BlendFactor>(enumByte(static_cast<uint8_t>(BlendFactor::OneMinusDstAlpha)));
+        s.dstAlpha = static_cast<BlendFactor>(enumByte(static_cast<uint8_t>(BlendFactor::OneMinusDstAlpha)));
+        s.zTest = static_cast<CompareFunction>(enumByte(static_cast<uint8_t>(CompareFunction::Always)));
+        s.zWrite = r.Bool();
+        s.cull = static_cast<CullMode>(enumByte(static_cast<uint8_t>(CullMode::Back)));
+        s.offsetFactor = r.F32();
+        s.offsetUnits = r.F32();
+        s.colorWrite = r.Bool();
+        p.multiCompile = ReadList<std::vector<std::string>>(r, 4, [&] { return ReadStrings(r); });
+    }
+    d.properties = ReadList<ShaderProperty>(r, 25, [&] {
+        ShaderProperty p;
+        p.name = r.String();
+        p.kind =
+            static_cast<ShaderProperty::Kind>(enumByte(static_cast<uint8_t>(ShaderProperty::Kind::Texture)));
+        p.value = r.Vec4();
+        p.texture = r.String();
+        return p;
+    });
     return d;
 }
 

@@ -98,6 +98,7 @@ struct ShaderData {
     std::vector<std::string> keywords;
     int32_t renderQueue = 2000;
     int32_t maximumLOD = 600;
+    std::vector<ShaderProperty> properties;
 };
 
 enum class MaterialPropertyKind : uint8_t { Float = 1, Vector = 2, Color = 3, Matrix = 4, Texture = 5 };

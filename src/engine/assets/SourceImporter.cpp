@@ -252,6 +252,114 @@ SpriteData ImportSprite(const Reader& r, const Json& doc) {
     return d;
 }
 
+template <class E>
+E ParseName(const Reader& r, const Json& obj, const char* name, E fallback,
+            std::initializer_list<std::pair<const char*, E>> names) {
+    const Json* v = r.Member(obj, name);
+    if (!v) {
+        return fallback;
+    }
+    std::string s = engine::files::AsciiLower(r.String(*v, name));
+    for (const auto& [n, e] : names) {
+        if (s == n) {
+            return e;
+        }
+    }
+    r.Fail(std::string(name) + ": unknown value " + s);
+}
+
+BlendFactor ParseBlendFactor(const Reader& r, const Json& v, const std::string& where) {
+    static const std::pair<const char*, BlendFactor> names[] = {
+        {"zero", BlendFactor::Zero},         {"one", BlendFactor::One},
+        {"srccolor", BlendFactor::SrcColor}, {"oneminussrccolor", BlendFactor::OneMinusSrcColor},
+        {"srcalpha", BlendFactor::SrcAlpha}, {"oneminussrcalpha", BlendFactor::OneMinusSrcAlpha},
+        {"dstcolor", BlendFactor::DstColor}, {"oneminusdstcolor", BlendFactor::OneMinusDstColor},
+        {"dstalpha", BlendFactor::DstAlpha}, {"oneminusdstalpha", BlendFactor::OneMinusDstAlpha},
+    };
+    std::string s = engine::files::AsciiLower(r.String(v, where));
+    for (const auto& [n, e] : names) {
+        if (s == n) {
+            return e;
+        }
+    }
+    r.Fail(where + ": unknown blend factor " + s);
+}
+
+// A pass's program (one string, or an array of lines), its render states and its keyword sets.
+void ImportProgram(const Reader& r, const Json& p, ShaderPass& pass) {
+    if (const Json* program = r.Member(p, "program")) {
+        if (program->IsArray()) {
+            for (const auto& line : program->GetArray()) {
+                pass.program += r.String(line, "program");
+                pass.program += '\n';
+            }
+        } else {
+            pass.program = r.String(*program, "program");
+        }
+        pass.programFile = r.What();
+    }
+    RenderState& st = pass.state;
+    if (const Json* blend = r.Member(p, "blend")) {
+        // "blend": "off" or [src, dst] or [src, dst, srcAlpha, dstAlpha].
+        if (blend->IsString() && engine::files::AsciiLower(blend->GetString()) == "off") {
+            st.blend = false;
+        } else if (blend->IsArray() && (blend->Size() == 2 || blend->Size() == 4)) {
+            const auto& a = blend->GetArray();
+            st.blend = true;
+            st.srcColor = ParseBlendFactor(r, a[0], "blend");
+            st.dstColor = ParseBlendFactor(r, a[1], "blend");
+            st.srcAlpha = a.Size() == 4 ? ParseBlendFactor(r, a[2], "blend") : st.srcColor;
+            st.dstAlpha = a.Size() == 4 ? ParseBlendFactor(r, a[3], "blend") : st.dstColor;
+        } else {
+            r.Fail("blend must be \"off\" or an array of two or four blend factors");
+        }
+    }
+    st.zTest = ParseName<CompareFunction>(r, p, "zTest", st.zTest,
+                                          {{"never", CompareFunction::Never},
+                                           {"less", CompareFunction::Less},
+                                           {"equal", CompareFunction::Equal},
+                                           {"lequal", CompareFunction::LessEqual},
+                                           {"greater", CompareFunction::Greater},
+                                           {"notequal", CompareFunction::NotEqual},
+                                           {"gequal", CompareFunction::GreaterEqual},
+                                           {"always", CompareFunction::Always}});
+    st.cull =
+        ParseName<CullMode>(r, p, "cull", st.cull,
+                            {{"off", CullMode::Off}, {"front", CullMode::Front}, {"back", CullMode::Back}});
+    if (const Json* v = r.Member(p, "zWrite")) {
+        if (!v->IsBool()) {
+            r.Fail("zWrite must be true or false");
+        }
+        st.zWrite = v->GetBool();
+    }
+    if (const Json* v = r.Member(p, "colorWrite")) {
+        if (!v->IsBool()) {
+            r.Fail("colorWrite must be true or false");
+        }
+        st.colorWrite = v->GetBool();
+    }
+    if (const Json* v = r.Member(p, "offset")) {
+        Vector2 o = r.Vec2(*v, "offset");
+        st.offsetFactor = o.x;
+        st.offsetUnits = o.y;
+    }
+    if (const Json* sets = r.Member(p, "multiCompile")) {
+        if (!sets->IsArray()) {
+            r.Fail("multiCompile must be an array of keyword arrays");
+        }
+        for (const auto& set : sets->GetArray()) {
+            std::vector<std::string> keys;
+            if (!set.IsArray()) {
+                r.Fail("multiCompile must be an array of keyword arrays");
+            }
+            for (const auto& k : set.GetArray()) {
+                keys.push_back(r.String(k, "multiCompile"));
+            }
+            pass.multiCompile.push_back(std::move(keys));
+        }
+    }
+}
+
 ShaderData ImportShader(const Reader& r, const Json& doc) {
     ShaderData d;
     d.name = r.String(doc, "name", "");
@@ -269,6 +377,7 @@ ShaderData ImportShader(const Reader& r, const Json& doc) {
             ShaderPass pass;
             pass.name = r.String(p, "name", "");
             pass.tags = r.Tags(p, "tags");
+            ImportProgram(r, p, pass);
             d.passes.push_back(std::move(pass));
         }
     }
@@ -276,6 +385,33 @@ ShaderData ImportShader(const Reader& r, const Json& doc) {
     d.keywords = r.Strings(doc, "keywords");
     d.renderQueue = r.Int(doc, "renderQueue", 2000);
     d.maximumLOD = r.Int(doc, "maximumLOD", 600);
+    if (const Json* props = r.Member(doc, "properties")) {
+        if (!props->IsObject()) {
+            r.Fail("properties must be an object");
+        }
+        for (const auto& m : props->GetObject()) {
+            const std::string where = std::string("properties.") + m.name.GetString();
+            ShaderProperty prop;
+            prop.name = m.name.GetString();
+            if (m.value.IsNumber()) {
+                prop.kind = ShaderProperty::Kind::Float;
+                prop.value = Vector4(r.Number(m.value, where), 0.0f, 0.0f, 0.0f);
+            } else if (m.value.IsArray()) {
+                prop.kind = ShaderProperty::Kind::Vector;
+                prop.value = r.Vec4(m.value, where);
+            } else if (m.value.IsString()) {
+                prop.kind = ShaderProperty::Kind::Texture;
+                prop.texture = m.value.GetString();
+                if (prop.texture != "white" && prop.texture != "black" && prop.texture != "gray" &&
+                    prop.texture != "bump") {
+                    r.Fail(where + ": a texture default is \"white\", \"black\", \"gray\" or \"bump\"");
+                }
+            } else {
+                r.Fail(where + " must be a number, an array of four numbers or a texture default");
+            }
+            d.properties.push_back(std::move(prop));
+        }
+    }
     return d;
 }
 

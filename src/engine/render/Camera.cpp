@@ -9,8 +9,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Statics.h"
-#include "engine/render/FrameLog.h"
-#include "engine/render/Graphics.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/RenderFrame.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 
@@ -26,10 +27,6 @@ StaticReset g_reset{[] { EnabledCameras().clear(); }};
 
 }  // namespace
 
-namespace {
-void EnsureFrameHook();
-}  // namespace
-
 Camera::Camera() = default;
 
 Camera::~Camera() {
@@ -40,7 +37,7 @@ Camera::~Camera() {
 
 void Camera::OnComponentEnable() {
     Behaviour::OnComponentEnable();
-    EnsureFrameHook();
+    RenderFrame::EnsureHooked();
     if (!_listed) {
         EnabledCameras().push_back(this);
         _listed = true;
@@ -176,46 +173,14 @@ std::vector<Camera*> Camera::AllCameras() {
 
 }  // namespace engine
 
-// --- rendering on the headless device ---
+// --- rendering through the current device ---
 
 namespace engine {
 namespace {
 
 Camera* g_rendering = nullptr;
 
-struct FrameHook {
-    uint64_t player = 0;
-    int id = 0;
-};
-FrameHook& Hook() {
-    static FrameHook hook;
-    return hook;
-}
-StaticReset g_hookReset{[] {
-    Hook() = FrameHook{};
-    g_rendering = nullptr;
-}};
-
-// The camera phase of a frame: every enabled camera by depth.
-void RenderEnabledCameras() {
-    FrameLog::Clear();
-    for (Renderer* r : Renderer::ActiveRenderers()) {
-        r->SetVisibleInternal(false);
-    }
-    for (Camera* c : Camera::AllCameras()) {
-        c->Render();
-    }
-}
-
-// Cameras render from the player's camera phase as soon as one is enabled.
-void EnsureFrameHook() {
-    Player* p = Player::Current();
-    if (p == nullptr || Hook().player == p->Id()) {
-        return;
-    }
-    Hook().player = p->Id();
-    Hook().id = p->AddHook(FramePhase::Render, &RenderEnabledCameras);
-}
+StaticReset g_renderingReset{[] { g_rendering = nullptr; }};
 
 // The six planes of a culling matrix, facing inwards (depth from −w to +w).
 std::array<Vector4, 6> FrustumPlanes(const Matrix4x4& m) {
@@ -295,34 +260,39 @@ void Camera::Render() {
             effects.push_back(b);
         }
     }
+    RenderDevice& device = RenderDevice::Current();
     std::shared_ptr<RenderTexture> drawTarget =
         effects.empty() ? _target : RenderTexture::GetTemporary(PixelWidth(), PixelHeight(), 24);
-    Graphics::SetRenderTarget(drawTarget);
+    device.SetRenderTarget(drawTarget);
+    ViewState view;
+    view.worldToCamera = WorldToCameraMatrix();
+    view.projection = ProjectionMatrix();
+    view.position = eye;
+    // A temporary target for the image chain has the size of the camera's rectangle.
+    view.viewport = effects.empty() ? PixelRect()
+                                    : Rect(0, 0, static_cast<float>(drawTarget->Width()),
+                                           static_cast<float>(drawTarget->Height()));
+    device.SetView(view);
     if (clearFlags != CameraClearFlags::Nothing) {
-        FrameLogEntry clear;
-        clear.kind = FrameLogEntry::Kind::Clear;
-        clear.camera = this;
-        clear.target = drawTarget.get();
-        clear.clearDepth = true;
-        clear.clearColor =
-            clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor;
-        clear.color = backgroundColor;
-        FrameLog::Record(std::move(clear));
+        device.Clear(clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor,
+                     true, backgroundColor);
     }
 
     // Opaque queues front to back, then transparent ones back to front in their drawing order.
     struct Draw {
         Renderer* renderer;
         std::shared_ptr<Material> material;
+        int index;
         int queue;
         float distance;
     };
     std::vector<Draw> draws;
     for (auto& r : visible) {
         float d = Vec::Distance(eye, r->WorldBounds().center);
-        for (const auto& m : r->SharedMaterials()) {
-            if (m) {
-                draws.push_back({r.get(), m, m->RenderQueue(), d});
+        const auto& materials = r->SharedMaterials();
+        for (std::size_t i = 0; i < materials.size(); ++i) {
+            if (materials[i]) {
+                draws.push_back({r.get(), materials[i], static_cast<int>(i), materials[i]->RenderQueue(), d});
             }
         }
     }
@@ -348,16 +318,19 @@ void Camera::Render() {
         }
         return a.distance < b.distance;
     });
+    // Material i draws sub-mesh i; materials past the last sub-mesh draw the last one again.
     for (auto& d : draws) {
-        FrameLogEntry e;
-        e.kind = FrameLogEntry::Kind::Draw;
-        e.camera = this;
-        e.target = drawTarget.get();
-        e.renderer = d.renderer;
-        e.material = d.material;
-        e.shader = d.material->GetShader() ? d.material->GetShader()->Name() : std::string{};
-        FrameLog::Record(std::move(e));
+        auto mesh = d.renderer->DrawnMesh();
+        DrawCall call;
+        call.camera = this;
+        call.renderer = d.renderer;
+        call.mesh = mesh.get();
+        call.subMesh = mesh ? std::min(d.index, mesh->SubMeshCount() - 1) : 0;
+        call.material = d.material;
+        call.objectToWorld = d.renderer->DrawMatrix();
+        device.Draw(call);
     }
+    RenderFrame::RunCameraPasses(*this, device);
 
     ForBehavioursOf(self, this, "OnPostRender: ", [](Behaviour& b) { b.OnPostRender(); });
 

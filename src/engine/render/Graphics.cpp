@@ -1,52 +1,54 @@
-// Immediate drawing: recorded by the headless device.
+// Immediate drawing through the current render device.
 #include "engine/render/Graphics.h"
 
-#include "engine/core/Statics.h"
 #include "engine/render/Camera.h"
-#include "engine/render/FrameLog.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/RenderTexture.h"
 
 namespace engine {
-namespace {
-
-std::shared_ptr<RenderTexture>& Active() {
-    static std::shared_ptr<RenderTexture> active;
-    return active;
-}
-
-StaticReset g_reset{[] { Active().reset(); }};
-
-}  // namespace
 
 void Graphics::SetRenderTarget(const std::shared_ptr<RenderTexture>& target) {
-    Active() = target;
-    FrameLogEntry e;
-    e.kind = FrameLogEntry::Kind::SetTarget;
-    e.camera = Camera::Current();
-    e.target = target.get();
-    FrameLog::Record(std::move(e));
+    RenderDevice::Current().SetRenderTarget(target);
 }
 
 RenderTexture* Graphics::ActiveRenderTarget() {
-    return Active().get();
+    return RenderDevice::Current().ActiveRenderTarget();
 }
 
 void Graphics::Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& destination,
                     const std::shared_ptr<Material>& material, int pass) {
-    Active() = destination;
     if (material) {
         material->SetTexture("_MainTex", source);
     }
-    FrameLogEntry e;
-    e.kind = FrameLogEntry::Kind::Blit;
-    e.camera = Camera::Current();
-    e.target = destination.get();
-    e.source = source.get();
-    e.material = material;
-    e.shader = material && material->GetShader() ? material->GetShader()->Name() : std::string{};
-    e.pass = pass;
-    FrameLog::Record(std::move(e));
+    RenderDevice::Current().Blit(source, destination, material, pass);
+}
+
+void Graphics::DrawMeshNow(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& matrix,
+                           const std::shared_ptr<Material>& material, int subMesh, int pass) {
+    DrawCall call;
+    call.camera = Camera::Current();
+    call.mesh = mesh.get();
+    call.subMesh = subMesh;
+    call.material = material;
+    call.pass = pass;
+    call.objectToWorld = matrix;
+    RenderDevice::Current().Draw(call);
+}
+
+void Graphics::DrawMeshInstanced(const std::shared_ptr<Mesh>& mesh, int subMesh,
+                                 const std::shared_ptr<Material>& material,
+                                 const std::vector<Matrix4x4>& matrices, int pass) {
+    DrawCall call;
+    call.camera = Camera::Current();
+    call.mesh = mesh.get();
+    call.subMesh = subMesh;
+    call.material = material;
+    call.pass = pass;
+    call.instances = matrices.data();
+    call.instanceCount = static_cast<int>(matrices.size());
+    RenderDevice::Current().Draw(call);
 }
 
 }  // namespace engine

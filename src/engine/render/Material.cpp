@@ -64,11 +64,13 @@ std::shared_ptr<Texture> Material::GetTexture(int id) const {
 
 void Material::DisableKeyword(std::string_view keyword) {
     _keywords.erase(std::string(keyword));
+    ++_keywordsRevision;
 }
 
 void Material::CopyPropertiesFromMaterial(const Material& other) {
     _properties = other._properties;
     _keywords = other._keywords;
+    ++_keywordsRevision;
 }
 
 std::shared_ptr<Object> Material::CloneObject() const {

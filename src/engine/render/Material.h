@@ -3,6 +3,7 @@
 // material instance.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,7 +67,10 @@ public:
     }
     const std::unordered_map<int, PropertyValue>& Properties() const { return _properties; }
 
-    void EnableKeyword(std::string_view keyword) { _keywords.emplace(keyword); }
+    void EnableKeyword(std::string_view keyword) {
+        _keywords.emplace(keyword);
+        ++_keywordsRevision;
+    }
     void DisableKeyword(std::string_view keyword);
     bool IsKeywordEnabled(std::string_view keyword) const {
         return _keywords.count(std::string(keyword)) != 0;
@@ -74,7 +78,10 @@ public:
     std::vector<std::string> ShaderKeywords() const { return {_keywords.begin(), _keywords.end()}; }
     void SetShaderKeywords(const std::vector<std::string>& keywords) {
         _keywords = {keywords.begin(), keywords.end()};
+        ++_keywordsRevision;
     }
+    // Counts the changes of the enabled keywords (a device keeps the variant it chose until it changes).
+    uint64_t KeywordsRevision() const { return _keywordsRevision; }
 
     // The main colour and texture ("_Color", "_MainTex").
     Color GetMainColor() const { return GetColor("_Color"); }
@@ -92,6 +99,7 @@ private:
     int _renderQueue = -1;
     std::unordered_map<int, PropertyValue> _properties;
     std::set<std::string> _keywords;
+    uint64_t _keywordsRevision = 0;
 };
 
 }  // namespace engine

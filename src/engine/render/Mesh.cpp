@@ -19,6 +19,7 @@ void Mesh::SetTriangles(std::vector<int> indices, int subMesh) {
         _subMeshes.resize(subMesh + 1);
     }
     _subMeshes[subMesh] = std::move(indices);
+    ++_revision;
     RecalculateBounds();
 }
 
@@ -60,6 +61,7 @@ void Mesh::RecalculateNormals() {
     for (auto& n : _normals) {
         n = Vec::Normalize(n);
     }
+    ++_revision;
 }
 
 void Mesh::Clear() {
@@ -72,6 +74,7 @@ void Mesh::Clear() {
     }
     _subMeshes.assign(1, {});
     _bounds = Bounds();
+    ++_revision;
 }
 
 std::shared_ptr<Object> Mesh::CloneObject() const {
@@ -86,6 +89,7 @@ std::shared_ptr<Object> Mesh::CloneObject() const {
     m->_subMeshes = _subMeshes;
     m->_bounds = _bounds;
     m->_readable = _readable;
+    m->_dynamic = _dynamic;
     return m;
 }
 

@@ -12,6 +12,7 @@ public:
     // The mesh of the object's filter, or null.
     std::shared_ptr<Mesh> CurrentMesh() const;
     Bounds WorldBounds() const override;
+    std::shared_ptr<Mesh> DrawnMesh() const override { return CurrentMesh(); }
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
@@ -49,6 +50,15 @@ void RegisterRenderTypes() {
         .Field("rect", &Camera::rect, "`rect` is the normalised viewport.")
         .Field("allowHDR", &Camera::allowHDR)
         .Field("allowMSAA", &Camera::allowMSAA);
+    TypeBuilder<Light, Behaviour>("Light")
+        .Field("type", &Light::type)
+        .Field("color", &Light::color)
+        .Field("intensity", &Light::intensity)
+        .Field("shadows", &Light::shadows)
+        .Field("shadowStrength", &Light::shadowStrength)
+        .Field("shadowBias", &Light::shadowBias)
+        .Field("shadowResolution", &Light::shadowResolution)
+        .Field("cullingMask", &Light::cullingMask);
 }
 
 }  // namespace engine

@@ -79,6 +79,11 @@ Bounds Renderer::WorldBounds() const {
     return Bounds(t ? t->Position() : Vector3(0.0f), Vector3(0.0f));
 }
 
+Matrix4x4 Renderer::DrawMatrix() const {
+    Transform* t = GetTransform();
+    return t ? t->LocalToWorldMatrix() : Matrix4x4(1.0f);
+}
+
 const std::vector<Renderer*>& Renderer::ActiveRenderers() {
     return Active();
 }

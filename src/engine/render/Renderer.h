@@ -16,6 +16,8 @@ namespace engine {
 
 enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
 
+class Mesh;
+
 class Renderer : public Component {
 public:
     Renderer();
@@ -53,6 +55,10 @@ public:
 
     // The world-space box of what this renderer draws.
     virtual Bounds WorldBounds() const;
+    // The mesh this renderer draws (sub-mesh i with material i), or null.
+    virtual std::shared_ptr<Mesh> DrawnMesh() const { return nullptr; }
+    // Where its mesh is placed.
+    virtual Matrix4x4 DrawMatrix() const;
     // Set by culling: whether some camera saw this renderer in its last frame.
     bool IsVisible() const { return _visible; }
     void SetVisibleInternal(bool visible) { _visible = visible; }

@@ -1,11 +1,13 @@
 // Shader descriptions, their registry, property identifiers and the global shader state.
 #include "engine/render/Shader.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include "engine/core/Statics.h"
+#include "engine/render/BuiltinShaders.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -39,6 +41,7 @@ struct GlobalState {
     std::unordered_map<int, std::shared_ptr<Texture>> textures;
     std::set<std::string, std::less<>> keywords;
     int maximumLOD = 600;
+    uint64_t keywordsRevision = 0;
 };
 
 GlobalState& Globals() {
@@ -48,7 +51,10 @@ GlobalState& Globals() {
 
 StaticReset g_reset{[] {
     Shaders() = Registry{};
+    // The revision keeps counting: devices compare it with what they saw before the reset.
+    uint64_t revision = Globals().keywordsRevision + 1;
     Globals() = GlobalState{};
+    Globals().keywordsRevision = revision;
 }};
 
 }  // namespace
@@ -60,6 +66,52 @@ int Shader::FindPass(std::string_view passName) const {
         }
     }
     return -1;
+}
+
+int Shader::FindPassByLightMode(std::string_view lightMode) const {
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        auto it = passes[i].tags.find("LightMode");
+        if (it != passes[i].tags.end() && it->second == lightMode) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+const ShaderProperty* Shader::FindProperty(std::string_view propertyName) const {
+    for (const auto& p : properties) {
+        if (p.name == propertyName) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Shader::VariantKeywords(int pass, const std::vector<std::string>& enabled) const {
+    auto on = [&](const std::string& k) {
+        return std::find(enabled.begin(), enabled.end(), k) != enabled.end() || IsKeywordEnabled(k);
+    };
+    std::vector<std::string> out;
+    auto add = [&](const std::string& k) {
+        if (k != "_" && !k.empty() && std::find(out.begin(), out.end(), k) == out.end()) {
+            out.push_back(k);
+        }
+    };
+    if (pass >= 0 && pass < PassCount()) {
+        for (const auto& set : passes[pass].multiCompile) {
+            if (set.empty()) {
+                continue;
+            }
+            auto it = std::find_if(set.begin(), set.end(), on);
+            add(it != set.end() ? *it : set.front());
+        }
+    }
+    for (const auto& k : keywords) {
+        if (on(k)) {
+            add(k);
+        }
+    }
+    return out;
 }
 
 std::string Shader::GetTag(std::string_view tag) const {
@@ -79,7 +131,7 @@ bool Shader::HasKeyword(std::string_view keyword) const {
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     auto& s = Shaders().shaders;
     auto it = s.find(name);
-    return it == s.end() ? nullptr : it->second;
+    return it == s.end() ? BuiltinShaders::Find(name) : it->second;
 }
 
 void Shader::Register(std::shared_ptr<Shader> shader) {
@@ -164,14 +216,21 @@ std::shared_ptr<Texture> Shader::GetGlobalTexture(int id) {
 }
 
 void Shader::EnableKeyword(std::string_view keyword) {
-    Globals().keywords.emplace(keyword);
+    if (Globals().keywords.emplace(keyword).second) {
+        ++Globals().keywordsRevision;
+    }
 }
 
 void Shader::DisableKeyword(std::string_view keyword) {
     auto& k = Globals().keywords;
     if (auto it = k.find(keyword); it != k.end()) {
         k.erase(it);
+        ++Globals().keywordsRevision;
     }
+}
+
+uint64_t Shader::GlobalKeywordsRevision() {
+    return Globals().keywordsRevision;
 }
 
 bool Shader::IsKeywordEnabled(std::string_view keyword) {
@@ -194,6 +253,7 @@ std::shared_ptr<Object> Shader::CloneObject() const {
     s->passes = passes;
     s->tags = tags;
     s->keywords = keywords;
+    s->properties = properties;
     s->renderQueue = renderQueue;
     s->maximumLOD = maximumLOD;
     s->isSupported = isSupported;

@@ -15,10 +15,25 @@ Texture2D::Texture2D(int width, int height, std::string name) : Texture(std::mov
     Resize(width, height);
 }
 
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool sRGB, std::string name)
+    : Texture(std::move(name)),
+      _format(format),
+      _mipChain(mipChain),
+      _sRGB(sRGB && format == TextureFormat::RGBA32) {
+    Resize(width, height);
+}
+
 void Texture2D::Resize(int width, int height) {
     _width = std::clamp(width, 0, kMaxDimension);
     _height = std::clamp(height, 0, kMaxDimension);
-    _pixels.assign(static_cast<std::size_t>(_width) * _height * 4, 0);
+    const std::size_t count = static_cast<std::size_t>(_width) * _height;
+    if (_format == TextureFormat::RGBA32) {
+        _pixels.assign(count * 4, 0);
+        _floats.clear();
+    } else {
+        _pixels.clear();
+        _floats.assign(count * Channels(), 0.0f);
+    }
     ++_revision;
 }
 
@@ -45,6 +60,8 @@ bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
     }
     _width = picture.width;
     _height = picture.height;
+    _format = TextureFormat::RGBA32;
+    _floats.clear();
     _pixels = std::move(picture.pixels);
     ++_revision;
     return true;
@@ -64,12 +81,18 @@ std::string Texture2D::EncodeToPNG() const {
     if (_width == 0 || _height == 0) {
         return out;
     }
-    // PNG rows run top-down; ours bottom-up.
+    // PNG rows run top-down; ours bottom-up. Float pixels are clamped to 8 bits.
     const std::size_t stride = static_cast<std::size_t>(_width) * 4;
-    std::vector<uint8_t> flipped(_pixels.size());
+    std::vector<uint8_t> flipped(stride * _height);
     for (int y = 0; y < _height; ++y) {
-        std::memcpy(&flipped[static_cast<std::size_t>(y) * stride],
-                    &_pixels[static_cast<std::size_t>(_height - 1 - y) * stride], stride);
+        uint8_t* row = &flipped[static_cast<std::size_t>(y) * stride];
+        if (_format == TextureFormat::RGBA32) {
+            std::memcpy(row, &_pixels[static_cast<std::size_t>(_height - 1 - y) * stride], stride);
+        } else {
+            for (int x = 0; x < _width; ++x) {
+                GetPixel(x, _height - 1 - y).ToBytes(row + static_cast<std::size_t>(x) * 4);
+            }
+        }
     }
     stbi_write_png_to_func(AppendBytes, &out, _width, _height, 4, flipped.data(), static_cast<int>(stride));
     return out;
@@ -81,7 +104,14 @@ Color Texture2D::GetPixel(int x, int y) const {
     }
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
-    const uint8_t* p = &_pixels[(static_cast<std::size_t>(y) * _width + x) * 4];
+    const std::size_t i = static_cast<std::size_t>(y) * _width + x;
+    if (_format == TextureFormat::RFloat) {
+        return Color(_floats[i], 0.0f, 0.0f, 1.0f);
+    }
+    if (_format == TextureFormat::RGBAFloat) {
+        return Color(_floats[i * 4], _floats[i * 4 + 1], _floats[i * 4 + 2], _floats[i * 4 + 3]);
+    }
+    const uint8_t* p = &_pixels[i * 4];
     return Color::FromBytes(p[0], p[1], p[2], p[3]);
 }
 
@@ -89,7 +119,17 @@ void Texture2D::SetPixel(int x, int y, const Color& color) {
     if (x < 0 || y < 0 || x >= _width || y >= _height) {
         return;
     }
-    color.ToBytes(&_pixels[(static_cast<std::size_t>(y) * _width + x) * 4]);
+    const std::size_t i = static_cast<std::size_t>(y) * _width + x;
+    if (_format == TextureFormat::RFloat) {
+        _floats[i] = color.r;
+    } else if (_format == TextureFormat::RGBAFloat) {
+        _floats[i * 4] = color.r;
+        _floats[i * 4 + 1] = color.g;
+        _floats[i * 4 + 2] = color.b;
+        _floats[i * 4 + 3] = color.a;
+    } else {
+        color.ToBytes(&_pixels[i * 4]);
+    }
 }
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
@@ -111,7 +151,11 @@ std::shared_ptr<Object> Texture2D::CloneObject() const {
     auto t = std::make_shared<Texture2D>(0, 0, Name());
     t->_width = _width;
     t->_height = _height;
+    t->_format = _format;
+    t->_mipChain = _mipChain;
+    t->_sRGB = _sRGB;
     t->_pixels = _pixels;
+    t->_floats = _floats;
     t->_filterMode = _filterMode;
     t->_wrapMode = _wrapMode;
     return t;

@@ -10,6 +10,7 @@
 #include "engine/core/Statics.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/uikit/CanvasDrawing.h"
 #include "engine/uikit/Graphic.h"
 #include "engine/uikit/RectTransform.h"
 #include "engine/uikit/UIFrameHooks.h"
@@ -62,6 +63,7 @@ void Canvas::OnComponentEnable() {
         _listed = true;
     }
     detail::EnsureCanvasUpdateHook();
+    CanvasDrawing::EnsureInstalled();
     UpdateRootPlacement();
     // Every graphic below may now belong to this canvas.
     if (SceneObject* o = GetSceneObject()) {

@@ -9,11 +9,13 @@
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
 #include "engine/uikit/PointerInput.h"
+#include "engine/window/SdlGlContext.h"
 
 namespace engine {
 
 struct DesktopWindow::Impl {
     SDL_Window* window = nullptr;
+    bool gl = false;
     // SDL finger ids to pointer ids 0, 1, ...
     std::map<SDL_FingerID, int> fingers;
     bool minimised = false;
@@ -76,6 +78,30 @@ int MousePointer(Uint8 button, PointerEventRecord::InputButton& which) {
 
 std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int width, int height,
                                                    std::string* error) {
+    return OpenWith(title, width, height, false, error);
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::OpenForGL(const std::string& title, int width, int height,
+                                                        std::string* error) {
+    return OpenWith(title, width, height, true, error);
+}
+
+bool DesktopWindow::IsForGL() const {
+    return _impl->gl;
+}
+
+std::unique_ptr<GlContext> DesktopWindow::CreateGlContext(std::string* error) {
+    if (!_impl->gl) {
+        if (error != nullptr) {
+            *error = "the window was not opened for GL";
+        }
+        return nullptr;
+    }
+    return SdlGlContext::Create(_impl->window, error);
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::OpenWith(const std::string& title, int width, int height,
+                                                       bool gl, std::string* error) {
     // Touches stay touches and the mouse stays the mouse: neither is copied into the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -90,9 +116,21 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
+    impl->gl = gl;
+    if (gl) {
+        // OpenGL ES 3.0 through EGL; the device draws into its own screen picture and copies it into the
+        // window's buffer, so the window needs neither depth nor stencil.
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    }
     impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                    height, SDL_WINDOW_RESIZABLE);
-    if (impl->window == nullptr || SDL_GetWindowSurface(impl->window) == nullptr) {
+                                    height, SDL_WINDOW_RESIZABLE | (gl ? SDL_WINDOW_OPENGL : 0));
+    if (impl->window == nullptr || (!gl && SDL_GetWindowSurface(impl->window) == nullptr)) {
         if (error != nullptr) {
             *error = SDL_GetError();
         }
@@ -238,7 +276,7 @@ void DesktopWindow::HandleEvent(const SDL_Event& event, Player& player) {
 }
 
 void DesktopWindow::Present(const FrameBuffer& frame) {
-    if (frame.width <= 0 || frame.height <= 0) {
+    if (_impl->gl || frame.width <= 0 || frame.height <= 0) {
         return;
     }
     // The window's surface is made anew after a resize; a frame of another size is scaled into it.

@@ -22,6 +22,7 @@ union SDL_Event;
 
 namespace engine {
 
+class GlContext;
 class Player;
 
 class DesktopWindow final : public FramePresenter {
@@ -30,6 +31,13 @@ public:
     // there is no display or the video driver cannot start.
     static std::unique_ptr<DesktopWindow> Open(const std::string& title, int width, int height,
                                                std::string* error = nullptr);
+    // The same, for drawing with OpenGL ES 3 (CreateGlContext) instead of presenting pictures.
+    static std::unique_ptr<DesktopWindow> OpenForGL(const std::string& title, int width, int height,
+                                                    std::string* error = nullptr);
+    // The GL context of a window opened for GL; null (with the reason) for others or when SDL cannot
+    // make one. The context must go before the window.
+    std::unique_ptr<GlContext> CreateGlContext(std::string* error = nullptr);
+    bool IsForGL() const;
     ~DesktopWindow() override;
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -39,6 +47,7 @@ public:
     void PumpEvents(Player& player);
     // Handles one event (PumpEvents calls it for each; tests hand it synthetic ones).
     void HandleEvent(const SDL_Event& event, Player& player);
+    // Shows `frame` in a window opened with Open; a window opened for GL shows what its context draws.
     void Present(const FrameBuffer& frame) override;
 
     // The drawable size in pixels.
@@ -54,6 +63,8 @@ public:
 
 private:
     explicit DesktopWindow(std::unique_ptr<Impl> impl);
+    static std::unique_ptr<DesktopWindow> OpenWith(const std::string& title, int width, int height, bool gl,
+                                                   std::string* error);
     void UpdateSize();
 
     std::unique_ptr<Impl> _impl;

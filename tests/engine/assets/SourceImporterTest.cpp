@@ -92,6 +92,67 @@ TEST(SourceImporter, MaterialsMeshesClipsAndShadersReadTheirDescriptions) {
     EXPECT_EQ(Import("notes/any.lua", "print(1)").As<TextData>().bytes, "print(1)");
 }
 
+TEST(SourceImporter, AShadersProgramsRenderStatesKeywordSetsAndDefaultsSurviveABundle) {
+    testing::World world;
+    AssetData a = Import("Shaders/Glow.shader", R"({
+        "name": "Test/Glow", "keywords": ["FOG"],
+        "properties": {"_Power": 2, "_Tint": [1, 0.5, 0, 1], "_Ramp": "black"},
+        "passes": [{"name": "Add", "tags": {"LightMode": "Always"},
+                    "program": ["uniform vec4 _Tint;", "#ifdef FRAGMENT", "void main() { out_Color = _Tint; }", "#endif"],
+                    "blend": ["SrcAlpha", "One", "One", "Zero"], "zTest": "LEqual", "zWrite": false,
+                    "cull": "Off", "offset": [-1, -2], "multiCompile": [["_", "GLOW_SOFT", "GLOW_HARD"]]},
+                   {"name": "Plain", "program": "void main() {}", "colorWrite": false}]
+    })");
+    // Through a bundle entry's bytes and back.
+    const ShaderData d = DecodeAsset(AssetKind::Shader, EncodeAsset(a), "test").As<ShaderData>();
+    ASSERT_EQ(d.passes.size(), 2u);
+    const ShaderPass& add = d.passes[0];
+    EXPECT_EQ(add.program, "uniform vec4 _Tint;\n#ifdef FRAGMENT\nvoid main() { out_Color = _Tint; }\n#endif\n");
+    EXPECT_EQ(add.programFile, "Shaders/Glow.shader");
+    EXPECT_TRUE(add.state.blend);
+    EXPECT_EQ(add.state.srcColor, BlendFactor::SrcAlpha);
+    EXPECT_EQ(add.state.dstColor, BlendFactor::One);
+    EXPECT_EQ(add.state.srcAlpha, BlendFactor::One);
+    EXPECT_EQ(add.state.dstAlpha, BlendFactor::Zero);
+    EXPECT_FALSE(add.state.zWrite);
+    EXPECT_EQ(add.state.cull, CullMode::Off);
+    EXPECT_EQ(add.state.offsetFactor, -1.0f);
+    EXPECT_EQ(add.state.offsetUnits, -2.0f);
+    EXPECT_EQ(add.multiCompile, (std::vector<std::vector<std::string>>{{"_", "GLOW_SOFT", "GLOW_HARD"}}));
+    EXPECT_EQ(d.passes[1].program, "void main() {}");
+    EXPECT_FALSE(d.passes[1].state.colorWrite);
+    EXPECT_EQ(d.passes[1].state.cull, CullMode::Back);
+    ASSERT_EQ(d.properties.size(), 3u);
+    EXPECT_EQ(d.properties[0].name, "_Power");
+    EXPECT_EQ(d.properties[0].value.x, 2.0f);
+    EXPECT_EQ(d.properties[1].value, Vector4(1, 0.5f, 0, 1));
+    EXPECT_EQ(d.properties[2].kind, ShaderProperty::Kind::Texture);
+    EXPECT_EQ(d.properties[2].texture, "black");
+
+    // The variant: of the set, the first keyword enabled; the shader's own keywords when enabled.
+    Shader shader("Test/Glow");
+    shader.passes = d.passes;
+    shader.keywords = d.keywords;
+    EXPECT_EQ(shader.VariantKeywords(0, {}), std::vector<std::string>{});
+    EXPECT_EQ(shader.VariantKeywords(0, {"GLOW_HARD", "FOG"}), (std::vector<std::string>{"GLOW_HARD", "FOG"}));
+    Shader::EnableKeyword("GLOW_SOFT");
+    EXPECT_EQ(shader.VariantKeywords(0, {"GLOW_HARD"}), std::vector<std::string>{"GLOW_SOFT"});
+
+    // A shader entry written before programs existed still reads: its passes have none.
+    ByteWriter w;
+    w.String("Old");
+    w.U32(1);
+    w.String("P");
+    w.U32(0);
+    w.U32(0);
+    w.U32(0);
+    w.I32(2000);
+    w.I32(600);
+    const ShaderData old = DecodeAsset(AssetKind::Shader, w.Bytes(), "old").As<ShaderData>();
+    ASSERT_EQ(old.passes.size(), 1u);
+    EXPECT_TRUE(old.passes[0].program.empty());
+}
+
 TEST(SourceImporter, WavSamplesAreReadAsFloats) {
     ByteWriter w;
     auto chunk = [&](const char* id, uint32_t size) {
@@ -158,6 +219,12 @@ TEST(SourceImporter, InvalidSourcesAreRefusedNamingFileAndReason) {
         {"a.anim", R"({"wrapMode": "sometimes"})", "unknown wrap mode sometimes"},
         {"a.sprite", R"({"rect": [0, 0, 1, 1]})", "a sprite needs \"texture\""},
         {"a.shader", R"({"passes": []})", "a shader needs \"name\""},
+        {"a.shader", R"({"name": "S", "passes": [{"blend": ["One", "Often"]}]})", "unknown blend factor often"},
+        {"a.shader", R"({"name": "S", "passes": [{"blend": ["One"]}]})", "an array of two or four blend factors"},
+        {"a.shader", R"({"name": "S", "passes": [{"zTest": "sometimes"}]})", "zTest: unknown value sometimes"},
+        {"a.shader", R"({"name": "S", "passes": [{"zWrite": 1}]})", "zWrite must be true or false"},
+        {"a.shader", R"({"name": "S", "passes": [{"multiCompile": ["A"]}]})", "an array of keyword arrays"},
+        {"a.shader", R"({"name": "S", "properties": {"_T": "purple"}})", "a texture default is"},
         {"a.wav", "RIFF", "not a WAV file"},
     };
     for (const auto& c : cases) {

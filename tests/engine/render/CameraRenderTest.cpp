@@ -3,11 +3,14 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/BuiltinShaders.h"
 #include "engine/render/Camera.h"
-#include "engine/render/FrameLog.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/RenderFrame.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
@@ -82,7 +85,7 @@ std::shared_ptr<Camera> CameraAt(const std::string& name, const Vector3& at, flo
 
 std::vector<std::string> DrawnNames(Camera* cam) {
     std::vector<std::string> names;
-    for (const auto& e : FrameLog::OfKind(FrameLogEntry::Kind::Draw)) {
+    for (const auto& e : RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Draw)) {
         if (e.camera == cam) {
             names.push_back(e.renderer->GetSceneObject()->Name());
         }
@@ -133,7 +136,7 @@ TEST(CameraRender, CullsByLayerAndFrustumAndSortsDraws) {
     EXPECT_FALSE(aside->IsVisible());
     EXPECT_FALSE(hidden->IsVisible());
     // The camera cleared its target before drawing.
-    const auto& entries = FrameLog::Entries();
+    const auto& entries = RenderDevice::Current().Log().Entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries[0].kind, FrameLogEntry::Kind::SetTarget);
     EXPECT_EQ(entries[1].kind, FrameLogEntry::Kind::Clear);
@@ -153,9 +156,9 @@ TEST(CameraRender, TheImageChainPassesTheImageThroughEveryEffectToTheTarget) {
     Prop("Box", {0, 0, 0}, 2000);
     world.Step(0.02);
 
-    auto blits = FrameLog::OfKind(FrameLogEntry::Kind::Blit);
+    auto blits = RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Blit);
     ASSERT_EQ(blits.size(), 2u);
-    auto draws = FrameLog::OfKind(FrameLogEntry::Kind::Draw);
+    auto draws = RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Draw);
     ASSERT_EQ(draws.size(), 1u);
     // The scene went into a temporary image, the first effect read it, the second wrote the target.
     EXPECT_NE(draws[0].target, target.get());
@@ -168,9 +171,62 @@ TEST(CameraRender, TheImageChainPassesTheImageThroughEveryEffectToTheTarget) {
 
     grade->SetEnabled(false);
     world.Step(0.02);
-    blits = FrameLog::OfKind(FrameLogEntry::Kind::Blit);
+    blits = RenderDevice::Current().Log().OfKind(FrameLogEntry::Kind::Blit);
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0].target, target.get());
+}
+
+TEST(CameraRender, TheLightDrawsItsShadowCastersBeforeTheCamerasAndPassesPlugIn) {
+    testing::World world{engine::RegisterRenderTypes};
+    auto log = std::make_shared<Log>();
+    auto cam = CameraAt("Cam", {0, 2, -10}, 0, log);
+    auto box = Prop("Box", {0, 0.5f, 0}, 2000);
+    box->SetSharedMaterial(std::make_shared<Material>(BuiltinShaders::Find(BuiltinShaders::kStandard)));
+    auto plain = Prop("Plain", {2, 0.5f, 0}, 2000);  // its shader has no shadow pass
+    auto ground = Prop("Ground", {0, 0, 0}, 2000);
+    ground->SetShadowCasting(ShadowCastingMode::Off);
+    auto sun = SceneObject::Create("Sun");
+    sun->GetTransform()->SetRotation(Quat::Euler(50, 0, 0));
+    auto light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Hard;
+    std::vector<std::string> order;
+    RenderFrame::AddBeforeCameras([&](RenderDevice&) { order.push_back("before"); });
+    RenderFrame::AddCameraPass(
+        [&](Camera& c, RenderDevice&) { order.push_back("inside " + c.GetSceneObject()->Name()); });
+    RenderFrame::AddOverlay([&](RenderDevice&) { order.push_back("overlay"); });
+    world.Step(0.02);
+
+    const auto& entries = RenderDevice::Current().Log().Entries();
+    ASSERT_GE(entries.size(), 5u);
+    // The shadow map first: its target, a depth clear, the casters (not the ground), back to the screen.
+    ASSERT_TRUE(light->ShadowMap());
+    EXPECT_EQ(entries[0].kind, FrameLogEntry::Kind::SetTarget);
+    EXPECT_EQ(entries[0].target, light->ShadowMap().get());
+    EXPECT_TRUE(entries[1].clearDepth && !entries[1].clearColor);
+    EXPECT_EQ(entries[2].renderer, box.get());
+    EXPECT_EQ(entries[2].pass,
+              BuiltinShaders::Find(BuiltinShaders::kStandard)->FindPassByLightMode("ShadowCaster"));
+    EXPECT_EQ(entries[3].renderer, plain.get());
+    EXPECT_EQ(entries[3].shader, BuiltinShaders::kShadowCaster);
+    EXPECT_EQ(entries[4].kind, FrameLogEntry::Kind::SetTarget);
+    EXPECT_EQ(entries[4].target, nullptr);
+    for (const auto& e : entries) {
+        EXPECT_FALSE(e.renderer == ground.get() && e.camera == nullptr) << "the ground casts no shadow";
+    }
+    EXPECT_EQ(DrawnNames(cam.get()).size(), 3u);
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "inside Cam", "overlay"}));
+    // The light set the globals the standard shader reads.
+    EXPECT_TRUE(Shader::IsKeywordEnabled("SHADOWS_ON"));
+    EXPECT_TRUE(Shader::GetGlobalMatrix(Shader::PropertyToID("_WorldToShadow")).has_value());
+
+    // Without shadows there is no shadow pass and no keyword; without the light, no light.
+    light->shadows = LightShadows::None;
+    world.Step(0.02);
+    EXPECT_FALSE(Shader::IsKeywordEnabled("SHADOWS_ON"));
+    EXPECT_EQ(RenderDevice::Current().Log().Entries()[0].camera, cam.get());
+    light->SetEnabled(false);
+    world.Step(0.02);
+    EXPECT_EQ(Shader::GetGlobalVector(Shader::PropertyToID("_LightColor")), Vector4(0, 0, 0, 1));
 }
 
 }  // namespace
