@@ -3,13 +3,17 @@
 
 #include "bundles/BundleRoutines.h"
 #include "bundles/BundleTypes.h"
+#include "launch/host/HostComponentTypes.h"
 #include "launch/host/TotalManager.h"
 #include "launch/sequence/LaunchSequenceTypes.h"
+#include "sdk/SdkComponentTypes.h"
 #include "ui/UIComponentTypes.h"
 
 void RegisterSystemTypes() {
+    RegisterSdkComponentTypes();
     RegisterUIComponentTypes();
     RegisterBundleTypes();
+    RegisterHostComponentTypes();
     RegisterLaunchSequenceTypes();
     // The bundle loads and the opening of the script bundles resume on the script host's component.
     BundleRoutines::SetHost(
