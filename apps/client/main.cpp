@@ -18,6 +18,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Files.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -69,10 +70,11 @@ int main(int argc, char** argv) {
         const char* home = std::getenv("HOME");
         persistent = std::string(home ? home : ".") + "/.local/share/kestrel";
     }
+    // Both directories become absolute and plain: paths and file:// URLs are built by appending "/" + name.
+    persistent = engine::files::AbsoluteDirectory(persistent);
     std::error_code ec;
     std::filesystem::create_directories(persistent, ec);
-    const std::string streaming =
-        std::filesystem::absolute(options.streamingAssets).lexically_normal().string();
+    const std::string streaming = engine::files::AbsoluteDirectory(options.streamingAssets);
     engine::Application::SetStreamingAssetsPath(streaming);
     engine::Application::SetPersistentDataPath(persistent);
     engine::Application::SetTargetFrameRate(options.fps);

@@ -4,15 +4,17 @@
 #include "bundles/BundleRoutines.h"
 #include "bundles/BundleTypes.h"
 #include "engine/script/BindingList.h"
-#include "launch/host/HostTypes.h"
+#include "launch/host/HostComponentTypes.h"
 #include "launch/host/TotalManager.h"
 #include "launch/sequence/LaunchSequenceTypes.h"
+#include "sdk/SdkComponentTypes.h"
 #include "ui/UIComponentTypes.h"
 
 void RegisterSystemComponentTypes() {
+    RegisterSdkComponentTypes();
     RegisterUIComponentTypes();
     RegisterBundleTypes();
-    RegisterHostTypes();
+    RegisterHostComponentTypes();
     RegisterLaunchSequenceTypes();
 }
 

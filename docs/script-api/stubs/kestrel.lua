@@ -622,7 +622,7 @@ function Object.DestroyImmediate(obj) end
 ---@param sceneObject? SceneObject
 function Object.DontDestroyOnLoad(sceneObject) end
 
----A copy of the hierarchy.
+---A copy of the hierarchy; a destroyed original or parent raises `attempt to use a destroyed object`.
 ---A copy placed in the world.
 ---Copies the component's scene object, returns the copy's matching component.
 ---@param sceneObject SceneObject
@@ -720,7 +720,7 @@ Behaviour = {}
 ---@field childCount integer (read-only)
 Transform = {}
 
----`worldPositionStays` defaults to true.
+---`worldPositionStays` defaults to true; a destroyed parent raises `attempt to use a destroyed object`.
 ---@param parent? Transform
 ---@overload fun(self: Transform, parent: Transform?, worldPositionStays: boolean)
 function Transform:SetParent(parent) end
@@ -1048,7 +1048,7 @@ Texture2D = {}
 ---@return Texture2D
 function Texture2D.New(width, height) end
 
----Replaces size and pixels with a decoded PNG or JPEG picture; on false the old content stays and `why` says what was wrong.
+---Replaces size and pixels with a decoded PNG or JPEG picture of at most 8192 pixels on each side; on false (not a picture, broken, truncated, too large) the old content stays and `why` says what was wrong.
 ---@param bytes string
 ---@return boolean
 ---@return string?
@@ -1534,7 +1534,7 @@ function WebRequest:Dispose() end
 ---@field length number (read-only) Seconds.
 AudioClip = {}
 
----A silent clip of `lengthSamples` frames; a channel count or frequency below 1, a negative length or more than one hour of 8 channels at 192 kHz raises an error.
+---A silent clip of `lengthSamples` frames; a channel count or frequency below 1, a negative length or more than 33554432 sample values (frames × channels, 128 MiB) raises an error.
 ---@param name string
 ---@param lengthSamples integer
 ---@param channels integer
@@ -1543,7 +1543,7 @@ AudioClip = {}
 ---@return AudioClip
 function AudioClip.Create(name, lengthSamples, channels, frequency, stream) end
 
----An array of `valueCount` values (default: the whole clip) from frame `offsetSamples` on, wrapping round at the end; nil for an empty clip or a negative offset; a negative count raises an error.
+---An array of `valueCount` values (default: the whole clip) from frame `offsetSamples` on, wrapping round at the end; nil for an empty clip or a negative offset; a negative count or one above 33554432 raises an error.
 ---@param offsetSamples integer
 ---@param valueCount? integer
 ---@return number[]?
@@ -2525,7 +2525,7 @@ function Tweens.Float(from, to, duration, setter) end
 ---@overload fun(object: Object, complete: boolean)
 function Tweens.Kill(object) end
 
----Kills every running tween.
+---Kills every running tween; a tween already being completed (the call comes from its own setter or callback) is left to that completion.
 ---@overload fun(complete: boolean)
 function Tweens.KillAll() end
 

@@ -31,8 +31,8 @@ void engine_audio(LuaEnv& env) {
                                          stream.value_or(false));
             },
             "(name, lengthSamples, channels, frequency, stream) A silent clip of `lengthSamples` frames; a "
-            "channel count or frequency below 1, a negative length or more than one hour of 8 channels at "
-            "192 kHz raises an error.")
+            "channel count or frequency below 1, a negative length or more than 33554432 sample values "
+            "(frames × channels, 128 MiB) raises an error.")
         .Property("samples", &AudioClip::Samples, "Frames, channels, frames per second.")
         .Property("channels", &AudioClip::Channels, "Frames, channels, frames per second.")
         .Property("frequency", &AudioClip::Frequency, "Frames, channels, frames per second.")
@@ -45,6 +45,11 @@ void engine_audio(LuaEnv& env) {
                 if (n < 0) {
                     throw std::invalid_argument("a negative number of values");
                 }
+                if (n > AudioClip::kMaxSampleValues) {
+                    throw std::invalid_argument("more values than the " +
+                                                std::to_string(AudioClip::kMaxSampleValues) +
+                                                " one clip may hold");
+                }
                 std::vector<float> data(static_cast<std::size_t>(n));
                 if (!c.GetData(data, offsetSamples)) {
                     return std::nullopt;
@@ -53,7 +58,7 @@ void engine_audio(LuaEnv& env) {
             },
             "(offsetSamples, valueCount) An array of `valueCount` values (default: the whole clip) from "
             "frame `offsetSamples` on, wrapping round at the end; nil for an empty clip or a negative "
-            "offset; a negative count raises an error.")
+            "offset; a negative count or one above 33554432 raises an error.")
         .Method("SetData", &AudioClip::SetData,
                 "(values, offsetSamples) Writes from frame `offsetSamples` on, wrapping round; values beyond "
                 "one clip length are ignored; false for an empty clip or a negative offset.");

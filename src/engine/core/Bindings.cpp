@@ -424,7 +424,9 @@ void RegisterObjects(LuaEnv& env) {
             "(sceneObject) The object (its root) survives scene loads.")
         .Function(
             "Instantiate", [](const SceneObject& original) { return Instantiate(original); },
-            "(sceneObject, parent, worldPositionStays) A copy of the hierarchy.")
+            "(sceneObject, parent, worldPositionStays) A copy of the hierarchy; a destroyed original or "
+            "parent "
+            "raises `attempt to use a destroyed object`.")
         .Function(
             "Instantiate",
             [](const SceneObject& original, Transform* parent) { return Instantiate(original, parent); },
@@ -509,7 +511,8 @@ void RegisterObjects(LuaEnv& env) {
         .Property("childCount", &Transform::ChildCount)
         .Method(
             "SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent, true); },
-            "(parent, worldPositionStays) `worldPositionStays` defaults to true.")
+            "(parent, worldPositionStays) `worldPositionStays` defaults to true; a destroyed parent raises "
+            "`attempt to use a destroyed object`.")
         .Method("SetParent", &Transform::SetParent)
         .Method("GetChild", &Transform::GetChild, "(index) ")
         .Method("Find", &Transform::Find,

@@ -224,6 +224,7 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
 }
 
 LuaEnv::~LuaEnv() {
+    _state->closing = true;
     {
         std::lock_guard<std::mutex> lock(_state->core->mutex);
         _state->core->L = nullptr;

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "engine/script/Binder.h"
-#include "launch/host/HostTypes.h"
+#include "launch/host/HostComponentTypes.h"
 #include "launch/host/SceneBehaviour.h"
 #include "launch/host/TotalManager.h"
 
 namespace engine::script::bindings {
 
 void launch_host(LuaEnv& env) {
-    ::RegisterHostTypes();
+    ::RegisterHostComponentTypes();
     Page(env, "The script host",
          "What scripts see of the script host: `TotalManager`, and `SceneBehaviour`, which game scenes "
          "carry.");
