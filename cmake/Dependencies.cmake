@@ -43,6 +43,12 @@ add_library(dep::pugixml ALIAS pugixml::pugixml)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 add_library(dep::re2 ALIAS PkgConfig::RE2)
 
+# Pictures from outside the program are decoded by libpng and libjpeg-turbo; stb only writes our own.
+find_package(PNG REQUIRED)
+add_library(dep::png ALIAS PNG::PNG)
+find_package(JPEG REQUIRED)
+add_library(dep::jpeg ALIAS JPEG::JPEG)
+
 add_library(dep_stb INTERFACE)
 target_include_directories(dep_stb SYSTEM INTERFACE /usr/include/stb)
 add_library(dep::stb ALIAS dep_stb)

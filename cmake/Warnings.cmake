@@ -13,8 +13,10 @@ elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_compile_options(-Wno-ambiguous-reversed-operator)
 endif()
 
+# Every sanitizer report is fatal in the sanitizer and fuzz builds: a report that lets the program go on
+# passes a test run or a fuzz run unnoticed and saves no input.
 if(KESTREL_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(KESTREL_SANITIZE=1)
 endif()
@@ -29,6 +31,8 @@ endif()
 if(KESTREL_FUZZ)
     # clang 14 cannot emit the function-type check for coroutine frames ("Cannot represent a difference
     # across sections"); every other undefined-behaviour check stays on.
-    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer
+                        -fno-sanitize-recover=all
+                        -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tools/sanitizers/ubsan-ignorelist.txt)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,12 +1,12 @@
 // Reading and writing version files.
 #include "hotfix/HotFixVersion.h"
 
-#include "engine/core/Files.h"
-
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
+#include <cstdint>
+
+#include "engine/core/Debug.h"
 
 namespace {
 
@@ -49,18 +49,17 @@ Fields Split(std::string_view line) {
     throw HotFixFormatError("version file, line " + std::to_string(lineNo) + ": " + message);
 }
 
-int ParseInt(std::string_view field, std::size_t lineNo, const char* what) {
-    std::string_view s = Trim(field);
-    if (s.empty()) {
-        Fail(lineNo, std::string(what) + " is empty");
+// Sizes and versions are plain decimal digits: no sign, no spaces, no other base, at most 2^31 - 1.
+int ParseDecimal(std::string_view field, std::size_t lineNo, const char* what) {
+    int64_t v = 0;
+    bool plain = !field.empty() && field.size() <= 10;
+    for (char c : field) {
+        plain = plain && c >= '0' && c <= '9';
+        v = plain ? v * 10 + (c - '0') : v;
     }
-    // A leading "+" reads as the number, as the C library reads it.
-    std::string_view digits = s.front() == '+' ? s.substr(1) : s;
-    long long v = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (digits.empty() || (digits.front() == '-' && s.front() == '+') || ec != std::errc{} ||
-        end != digits.data() + digits.size() || v < INT_MIN || v > INT_MAX) {
-        Fail(lineNo, std::string(what) + " is not a 32-bit integer: " + std::string(s));
+    if (!plain || v > INT_MAX) {
+        Fail(lineNo, std::string(what) +
+                         " is not a decimal number from 0 to 2147483647: " + engine::Debug::Quote(field));
     }
     return static_cast<int>(v);
 }
@@ -89,29 +88,30 @@ bool ParseBool(std::string_view field, std::size_t lineNo, const char* what) {
     if (EqualsNoCase(s, "false")) {
         return false;
     }
-    Fail(lineNo, std::string(what) + " is neither True nor False: " + std::string(field));
+    Fail(lineNo, std::string(what) + " is neither True nor False: " + engine::Debug::Quote(field));
 }
 
 // A name or digest becomes part of a file name (persistent directory, store address): it must be one
-// plain file name.
+// short plain file name of letters, digits, '.', '_' and '-', and not a directory reference.
 void CheckFileNamePart(std::string_view s, std::size_t lineNo, const char* what) {
     if (s.empty() || s == "." || s == "..") {
         Fail(lineNo, std::string(what) + " is empty or a directory reference");
     }
-    static const auto kRefused = [] {
-        std::array<bool, 256> refused{};
-        for (int c = 0; c < 0x20; ++c) {
-            refused[static_cast<std::size_t>(c)] = true;
+    if (s.size() > HotFixVersion::kMaxNameBytes) {
+        Fail(lineNo, std::string(what) + " is longer than " + std::to_string(HotFixVersion::kMaxNameBytes) +
+                         " bytes: " + engine::Debug::Quote(s, 64));
+    }
+    static const auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0; c < 256; ++c) {
+            plain[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                                 (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
         }
-        for (unsigned char c : {static_cast<unsigned char>(0x7F), static_cast<unsigned char>('/'),
-                                static_cast<unsigned char>('\\'), static_cast<unsigned char>(':')}) {
-            refused[c] = true;
-        }
-        return refused;
+        return plain;
     }();
     for (unsigned char c : s) {
-        if (kRefused[c]) {
-            Fail(lineNo, std::string(what) + " is not a plain file name: " + std::string(s));
+        if (!kPlain[c]) {
+            Fail(lineNo, std::string(what) + " is not a plain file name: " + engine::Debug::Quote(s));
         }
     }
 }
@@ -213,7 +213,7 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
             if (fields.size < 2) {
                 Fail(lineNo, "expected ResVersion,IsResFull");
             }
-            v.ResVersion = ParseInt(fields[0], lineNo, "ResVersion");
+            v.ResVersion = ParseDecimal(fields[0], lineNo, "ResVersion");
             v.IsResFull = ParseBool(fields[1], lineNo, "IsResFull");
             continue;
         }
@@ -223,15 +223,12 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
         if (fields.size < 3) {
             Fail(lineNo, "expected Name,MD5,Size[,Local[,IsMaJia]]");
         }
+        CheckFileNamePart(fields[0], lineNo, "Name");
+        CheckFileNamePart(fields[1], lineNo, "MD5");
         HotFixFile f;
         f.Name = std::string(fields[0]);
         f.MD5 = std::string(fields[1]);
-        CheckFileNamePart(f.Name, lineNo, "Name");
-        CheckFileNamePart(f.MD5, lineNo, "MD5");
-        f.Size = ParseInt(fields[2], lineNo, "Size");
-        if (f.Size < 0) {
-            Fail(lineNo, "Size is negative");
-        }
+        f.Size = ParseDecimal(fields[2], lineNo, "Size");
         if (fields.size > 3) {
             f.Local = ParseBool(fields[3], lineNo, "Local");
         }

@@ -3,9 +3,10 @@
 // The text (UTF-8, lines separated by line feeds, values by commas, no quoting): the first line is
 // `ResVersion`,`IsResFull` ("True"/"False", any case); every further non-empty line is
 // `Name`,`MD5`,`Size`[,`Local`[,`IsMaJia`]]. For a name listed twice the first line counts; an empty
-// text is version 0, incomplete, no files. The file comes from the resource store, so a line that does
-// not parse, a negative size, or a name or digest that could leave the data directory as a file name
-// ("/", "\", "..", control characters) is refused with HotFixFormatError.
+// text is version 0, incomplete, no files. The file comes from the resource store, so it is refused with
+// HotFixFormatError when a line does not parse, a version or size is not plain decimal digits (no sign,
+// no spaces) up to 2^31 - 1, or a name or digest is not a plain file name of at most kMaxNameBytes
+// letters, digits, '.', '_' and '-' (nothing that could leave the data directory or reach a log raw).
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,9 @@ public:
         std::vector<HotFixFile> _files;
         std::vector<std::uint64_t> _slots;
     };
+
+    // The longest name or digest an entry may have.
+    static constexpr std::size_t kMaxNameBytes = 128;
 
     FileMap ResFileByName;
     int ResVersion = 0;

@@ -1,9 +1,12 @@
-// Picture decoding and PNG encoding for the SDK object's picker. The decoder and encoder are compiled
-// into this file only (static functions), so another layer may carry its own copy without a clash.
+// Picture decoding and PNG encoding for the SDK object's picker. A picked file comes from outside, so it is
+// decoded by the engine's picture decoder; the PNG writer (stb, compiled into this file only as static
+// functions, so another layer may carry its own copy without a clash) writes our own scaled pixels.
 #include "sdk/PixelImage.h"
 
-#include <limits>
 #include <stdexcept>
+
+#include "engine/render/PictureDecoder.h"
+#include "engine/render/Texture2D.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -13,38 +16,25 @@
 #pragma GCC diagnostic ignored "-Wshadow"
 #pragma GCC diagnostic ignored "-Wpedantic"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 PixelImage PixelImage::Decode(std::string_view bytes) {
-    if (bytes.empty()) {
-        throw std::runtime_error("not a picture: no bytes");
-    }
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw std::runtime_error("not a picture: too large");
-    }
-    int w = 0;
-    int h = 0;
-    int c = 0;
-    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &w, &h, &c, 0);
-    if (data == nullptr) {
-        throw std::runtime_error(std::string("not a picture: ") + stbi_failure_reason());
+    engine::PictureDecodeOptions options;
+    options.allowBmp = true;
+    options.maxDimension = engine::Texture2D::kMaxDimension;
+    engine::DecodedPicture picture;
+    std::string error;
+    if (!engine::PictureDecoder::Decode(bytes, options, picture, error)) {
+        throw std::runtime_error(error);
     }
     PixelImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = c;
-    image.pixels.assign(data, data + static_cast<std::size_t>(w) * h * c);
-    stbi_image_free(data);
+    image.width = picture.width;
+    image.height = picture.height;
+    image.channels = picture.channels;
+    image.pixels = std::move(picture.pixels);
     return image;
 }
 

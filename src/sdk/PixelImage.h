@@ -17,7 +17,7 @@ struct PixelImage {
     bool Empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
 
     // Decodes PNG, JPEG or BMP bytes, keeping the file's channels. Throws std::runtime_error when the
-    // bytes are not a picture.
+    // bytes are not a picture, are broken or truncated, or exceed 8192 pixels on a side.
     static PixelImage Decode(std::string_view bytes);
     // The picture as PNG bytes with the same channels. Throws std::runtime_error when it cannot be encoded.
     std::string EncodePng() const;

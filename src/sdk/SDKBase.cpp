@@ -332,7 +332,8 @@ engine::Routine SDKBase::CheckTalk(std::shared_ptr<SDKBase> self, std::string ad
     if (error.empty()) {
         SDKManager::GetInstance()->SetPhoto(saved);
     } else {
-        engine::Debug::LogError("Kestrel.SDKForWin.CheckTalk:" + address + ">" + error);
+        engine::Debug::LogError("Kestrel.SDKForWin.CheckTalk:" + engine::Debug::Quote(address) + ">" +
+                                engine::Debug::Quote(error));
         SDKManager::GetInstance()->SetPhoto("");
     }
 }

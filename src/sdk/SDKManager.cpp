@@ -117,7 +117,8 @@ engine::Routine SDKManager::Cor_Photo(std::shared_ptr<SDKManager> self, std::str
         bytes.emplace(fetched.bytes.begin(), fetched.bytes.end());
     } else {
         // A picked file that cannot be read answers "nothing chosen" rather than leaving the script waiting.
-        engine::Debug::LogError("Kestrel.SDKManager.Cor_Photo:" + address + ">" + fetched.error);
+        engine::Debug::LogError("Kestrel.SDKManager.Cor_Photo:" + engine::Debug::Quote(address) + ">" +
+                                engine::Debug::Quote(fetched.error));
     }
     if (auto func = std::move(self->_funcImg)) {
         self->_funcImg = nullptr;

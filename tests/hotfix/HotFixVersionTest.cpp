@@ -43,23 +43,38 @@ TEST(HotFixVersion, AnEmptyTextIsVersionZeroIncompleteWithoutFiles) {
 
 TEST(HotFixVersion, TextsThatDoNotParseAreRefused) {
     struct Case {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;
     };
+    const std::string longName(HotFixVersion::kMaxNameBytes + 1, 'a');
     const std::vector<Case> cases = {
-        {"x,True\n", "line 1: ResVersion is not a 32-bit integer"},
+        {"x,True\n", "line 1: ResVersion is not a decimal number from 0 to 2147483647: x"},
         {"\nabc,m,1\n", "line 1: expected ResVersion,IsResFull"},
         {"5\n", "line 1: expected ResVersion,IsResFull"},
-        {"5,yes\n", "line 1: IsResFull is neither True nor False"},
-        {"99999999999,True\n", "not a 32-bit integer"},
+        {"5,yes\n", "line 1: IsResFull is neither True nor False: yes"},
+        {"99999999999,True\n", "ResVersion is not a decimal number"},
+        {"2147483648,True\n", "ResVersion is not a decimal number"},
+        {"-3,True\n", "line 1: ResVersion is not a decimal number from 0 to 2147483647: -3"},
+        {"+10,True\n", "ResVersion is not a decimal number"},
+        {" 10,True\n", "ResVersion is not a decimal number"},
+        {"0x10,True\n", "ResVersion is not a decimal number"},
         {"1,True\nabc,m\n", "line 2: expected Name,MD5,Size"},
-        {"1,True\nabc,m,big\n", "line 2: Size is not a 32-bit integer"},
-        {"1,True\nabc,m,-4\n", "line 2: Size is negative"},
+        {"1,True\nabc,m,big\n", "line 2: Size is not a decimal number from 0 to 2147483647: big"},
+        {"1,True\nabc,m,-4\n", "line 2: Size is not a decimal number from 0 to 2147483647: -4"},
+        {"1,True\nabc,m,+10\n", "line 2: Size is not a decimal number"},
+        {"1,True\nabc,m, 10\n", "line 2: Size is not a decimal number"},
+        {"1,True\nabc,m,10 \n", "line 2: Size is not a decimal number"},
+        {"1,True\nabc,m,\n", "line 2: Size is not a decimal number"},
         {"1,True\nabc,m,4,maybe\n", "line 2: Local is neither True nor False"},
         {"1,True\n../../etc/passwd,m,4\n", "line 2: Name is not a plain file name"},
         {"1,True\n..,m,4\n", "line 2: Name is empty or a directory reference"},
         {"1,True\nabc,x/../y,4\n", "line 2: MD5 is not a plain file name"},
-        {"1,True\nab\x01,m,4\n", "line 2: Name is not a plain file name"},
+        // Control bytes reach the message escaped.
+        {"1,True\nab\x01\x1b[2J,m,4\n", "line 2: Name is not a plain file name: ab\\x01\\x1B[2J"},
+        {"1,True\na b,m,4\n", "line 2: Name is not a plain file name"},
+        {"1,True\nna\xC3\xAFve,m,4\n", "line 2: Name is not a plain file name"},
+        {"1,True\n" + longName + ",m,4\n", "line 2: Name is longer than 128 bytes"},
+        {"1,True\nabc," + longName + ",4\n", "line 2: MD5 is longer than 128 bytes"},
     };
     for (const auto& c : cases) {
         try {
@@ -68,6 +83,22 @@ TEST(HotFixVersion, TextsThatDoNotParseAreRefused) {
         } catch (const HotFixFormatError& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.text << " → " << e.what();
         }
+    }
+}
+
+TEST(HotFixVersion, BoundsHoldAtTheirValuesAndAHugeNameGivesAShortError) {
+    const std::string longest(HotFixVersion::kMaxNameBytes, 'n');
+    HotFixVersion v = HotFixVersion::Read("2147483647,True\n" + longest + ",D-1_2.x,2147483647\n");
+    EXPECT_EQ(v.ResVersion, 2147483647);
+    ASSERT_NE(v.ResFileByName.Find(longest), nullptr);
+    EXPECT_EQ(v.ResFileByName.Find(longest)->Size, 2147483647);
+    EXPECT_EQ(HotFixVersion::Read("007,False\n").ResVersion, 7) << "leading zeros are still decimal";
+
+    try {
+        HotFixVersion::Read("1,True\n" + std::string(20 << 20, 'x') + ",m,4\n");
+        ADD_FAILURE() << "a 20 MiB name was accepted";
+    } catch (const HotFixFormatError& e) {
+        EXPECT_LT(std::string(e.what()).size(), 200u) << "the message quotes only the start of the name";
     }
 }
 

@@ -89,20 +89,37 @@ TEST(DesktopPicker, ChosenPictureIsScaledWrittenAndAnswered) {
 }
 
 TEST(DesktopPicker, NotAPictureAnswersNull) {
-    engine::testing::World world;
-    const std::string source = world.PersistentData() + "/notes.png";
-    engine::files::WriteAtomic(source, "plain text");
-    SDKBase::SetFileChooser([&](const std::string&) { return source; });
-    auto bridge = SDKManager::GetInstance();
-    PhotoAnswers photo;
-    bridge->PhotoUI("head", 16, 16, photo.Func());
-    bridge->TesselApi->JoinFileThread();
-    world.Step();
-    ASSERT_EQ(photo.answers.size(), 1u);
-    EXPECT_FALSE(photo.answers[0].has_value());
-    EXPECT_TRUE(world.Log().Contains(engine::LogType::Error,
-                                     "Kestrel.SDKForWin.CheckTalk:" + source + ">not a picture"));
-    EXPECT_FALSE(engine::files::Exists(world.PersistentData() + "/cut.png"));
+    // Plain text, and 20 bytes of JPEG whose Huffman table counts add up to more than 256.
+    for (const std::string& content :
+         {std::string("plain text"),
+          std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(13, '\xFF')}) {
+        engine::testing::World world;
+        const std::string source = world.PersistentData() + "/notes.png";
+        engine::files::WriteAtomic(source, content);
+        SDKBase::SetFileChooser([&](const std::string&) { return source; });
+        auto bridge = SDKManager::GetInstance();
+        PhotoAnswers photo;
+        bridge->PhotoUI("head", 16, 16, photo.Func());
+        bridge->TesselApi->JoinFileThread();
+        world.Step();
+        ASSERT_EQ(photo.answers.size(), 1u);
+        EXPECT_FALSE(photo.answers[0].has_value());
+        EXPECT_TRUE(world.Log().Contains(engine::LogType::Error,
+                                         "Kestrel.SDKForWin.CheckTalk:" + source + ">not a picture"));
+        EXPECT_FALSE(engine::files::Exists(world.PersistentData() + "/cut.png"));
+    }
+}
+
+TEST(DesktopPicker, APickedBmpDecodes) {
+    // 2 × 1 pixels of 24 bits: blue, then red (stored blue, green, red), the row padded to 8 bytes.
+    std::string bmp =
+        std::string("BM\x3E\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0", 30) +
+        std::string(24, '\0') + std::string("\xFF\0\0\0\0\xFF\0\0", 8);
+    PixelImage image = PixelImage::Decode(bmp);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(image.channels, 3);
+    EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0}));
 }
 
 TEST(DesktopPicker, AudioAndVideoPicksAnswerTheChosenFile) {

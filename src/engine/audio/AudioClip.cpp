@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace engine {
 
@@ -21,8 +22,11 @@ AudioClip::AudioClip(std::string name, int lengthSamples, int channels, int freq
         throw std::invalid_argument(
             "AudioClip: channels and frequency must be positive, the length not negative");
     }
-    if (static_cast<int64_t>(lengthSamples) * channels > kMaxSampleValues) {
-        throw std::invalid_argument("AudioClip: clip too long");
+    const int64_t values = static_cast<int64_t>(lengthSamples) * channels;
+    if (values > kMaxSampleValues) {
+        throw std::invalid_argument("AudioClip: " + std::to_string(lengthSamples) + " frames of " +
+                                    std::to_string(channels) + " channels are more than the " +
+                                    std::to_string(kMaxSampleValues) + " sample values one clip may hold");
     }
     _data.assign(static_cast<std::size_t>(lengthSamples) * static_cast<std::size_t>(channels), 0.0f);
 }

@@ -1,6 +1,6 @@
 // An audio clip: sample data in memory, interleaved by channel, with its channel count and frequency.
-// The engine plays nothing itself here; clips are data that bundles carry and that the system's audio
-// functions cut, convert and rebuild.
+// Clips are data that bundles carry and that the system's audio functions cut, convert and rebuild; audio
+// sources play them (AudioSource.h).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,10 @@ namespace engine {
 
 class AudioClip final : public Object {
 public:
-    // The largest clip the engine accepts: one hour of 8-channel sound at 192 kHz. Bigger requests are
-    // refused before any memory is taken.
-    static constexpr int64_t kMaxSampleValues = int64_t{192000} * 3600 * 8;
+    // The most sample values (frames × channels) one clip may hold: 2^25 floats, 128 MiB, as much as a
+    // phone can spare for one sound (six minutes of stereo at 48 kHz). Bigger requests, from scripts or
+    // from bundles, are refused before any memory is taken.
+    static constexpr int64_t kMaxSampleValues = int64_t{1} << 25;
 
     // A silent clip of `lengthSamples` sample frames; std::invalid_argument for a channel count below 1,
     // a frequency below 1, a negative length or one above kMaxSampleValues values.

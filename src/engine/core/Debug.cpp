@@ -1,7 +1,10 @@
 // The engine's log and its sinks.
 #include "engine/core/Debug.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <typeinfo>
 
 namespace engine {
@@ -17,7 +20,86 @@ LogState& State() {
     return state;
 }
 
+// The length of the UTF-8 sequence at `s` (`n` bytes left), or 0 when it is not one: overlong forms,
+// surrogates and values above U+10FFFF are not UTF-8. `code` receives the character.
+std::size_t Utf8Sequence(const unsigned char* s, std::size_t n, uint32_t& code) {
+    const unsigned char c = s[0];
+    std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (c >= 0xF5 || len == 0 || len > n) {
+        return 0;
+    }
+    code = c & (0x7F >> len);
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = code << 6 | (s[i] & 0x3F);
+    }
+    const bool overlong = (len == 3 && code < 0x800) || (len == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        return 0;
+    }
+    return len;
+}
+
 }  // namespace
+
+std::string Debug::Quote(std::string_view outside, std::size_t maxBytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto* s = reinterpret_cast<const unsigned char*>(outside.data());
+    std::string out;
+    out.reserve(std::min(outside.size(), maxBytes) + 24);
+    std::size_t i = 0;
+    char piece[8];
+    while (i < outside.size()) {
+        // The next character as it is written, and how many input bytes it takes.
+        const unsigned char c = s[i];
+        std::size_t pieceLen = 0;
+        std::size_t used = 1;
+        uint32_t code = 0;
+        const std::size_t len = c >= 0x80 ? Utf8Sequence(s + i, outside.size() - i, code) : 0;
+        auto escape = [&](char kind, uint32_t v) {
+            piece[0] = '\\';
+            piece[1] = kind;
+            pieceLen = 2;
+            if (kind == 'u') {
+                piece[pieceLen++] = '{';
+            }
+            piece[pieceLen++] = kHex[(v >> 4) & 15];
+            piece[pieceLen++] = kHex[v & 15];
+            if (kind == 'u') {
+                piece[pieceLen++] = '}';
+            }
+        };
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            piece[pieceLen++] = static_cast<char>(c);
+        } else if (c == '\n' || c == '\r' || c == '\t' || c == '\\') {
+            piece[0] = '\\';
+            piece[1] = c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : '\\';
+            pieceLen = 2;
+        } else if (len == 0) {
+            escape('x', c);
+        } else if (code <= 0x9F) {
+            // The second set of control characters (U+0080 to U+009F), which terminals also obey.
+            escape('u', code);
+            used = len;
+        } else {
+            std::memcpy(piece, s + i, len);
+            pieceLen = len;
+            used = len;
+        }
+        // A character that would pass the limit is left out whole.
+        if (out.size() + pieceLen > maxBytes) {
+            break;
+        }
+        out.append(piece, pieceLen);
+        i += used;
+    }
+    if (i < outside.size()) {
+        out += "...(" + std::to_string(outside.size()) + " bytes)";
+    }
+    return out;
+}
 
 const char* LogTypeName(LogType type) {
     switch (type) {
@@ -34,6 +116,9 @@ const char* LogTypeName(LogType type) {
 }
 
 void ConsoleLogSink::Write(LogType type, std::string_view message) {
+    if (type < _minimum) {
+        return;
+    }
     std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
 }
 
@@ -158,8 +243,8 @@ void Debug::ClearSinks() {
     s.sinks.clear();
 }
 
-void Debug::AddConsoleSink() {
-    AddSink(std::make_shared<ConsoleLogSink>());
+void Debug::AddConsoleSink(LogType minimum) {
+    AddSink(std::make_shared<ConsoleLogSink>(minimum));
 }
 
 }  // namespace engine

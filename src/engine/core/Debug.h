@@ -23,10 +23,14 @@ public:
     virtual void Write(LogType type, std::string_view message) = 0;
 };
 
-// Writes each line to standard error, prefixed by its type.
+// Writes each line of `minimum` or worse to standard error, prefixed by its type.
 class ConsoleLogSink final : public LogSink {
 public:
+    explicit ConsoleLogSink(LogType minimum = LogType::Info) : _minimum(minimum) {}
     void Write(LogType type, std::string_view message) override;
+
+private:
+    LogType _minimum;
 };
 
 // Appends each line to a file; the file is opened once, lines are flushed as they are written.
@@ -73,12 +77,21 @@ public:
     static void LogCurrentException(std::string_view prefix = {});
     static void Write(LogType type, std::string_view message);
 
+    // What a log line may quote of outside input (a token, a line of a downloaded file, a server's
+    // answer): control characters, backslashes and bytes that are not UTF-8 escaped (\n, \r, \t, \\,
+    // \xNN, \u{NN}), at most `maxBytes` bytes of that, cut before a character and followed by
+    // "...(N bytes)" with the input's length when it is cut. A quoted text can then neither forge log lines
+    // nor reach a terminal as control sequences, and a huge input gives a short line.
+    static constexpr std::size_t kQuoteBytes = 256;
+    static std::string Quote(std::string_view outside, std::size_t maxBytes = kQuoteBytes);
+
     static void AddSink(std::shared_ptr<LogSink> sink);
     static void RemoveSink(const std::shared_ptr<LogSink>& sink);
     // Removes every sink, the console included.
     static void ClearSinks();
-    // The console sink is installed by default; this puts it back after ClearSinks().
-    static void AddConsoleSink();
+    // The console sink is installed by default; this puts it back after ClearSinks(), showing lines of
+    // `minimum` or worse.
+    static void AddConsoleSink(LogType minimum = LogType::Info);
 };
 
 }  // namespace engine

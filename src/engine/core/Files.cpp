@@ -98,6 +98,14 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+std::string AbsoluteDirectory(std::string_view path) {
+    std::string out = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') {
+        out.pop_back();
+    }
+    return out;
+}
+
 std::string Join(std::string_view a, std::string_view b) {
     if (a.empty()) {
         return std::string(b);

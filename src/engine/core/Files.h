@@ -22,6 +22,10 @@ void WriteAtomic(const std::string& path, std::string_view bytes, bool flush = t
 // Creates the directory and its parents; true when it exists afterwards.
 bool EnsureDirectory(const std::string& path);
 bool Exists(const std::string& path);
+// `path` as an absolute, plain directory path: taken from the working directory when relative, "." and
+// ".." parts and doubled separators resolved by the text alone, no separator at the end ("/" stays "/").
+// Paths are built by appending "/" + name to it.
+std::string AbsoluteDirectory(std::string_view path);
 // `a` + "/" + `b`, without doubling the separator.
 std::string Join(std::string_view a, std::string_view b);
 // The path without the extension of its last part ("ui/Bag.prefab" → "ui/Bag"); a name that only starts

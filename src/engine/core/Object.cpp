@@ -3,7 +3,9 @@
 
 #include <stdexcept>
 
+#include "engine/core/Component.h"
 #include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -66,6 +68,21 @@ void DestroyImmediate(Object* object) {
     if (object->BeginTeardown()) {
         object->Teardown();
     }
+}
+
+void RequireAlive(const Object* object, std::string_view role) {
+    if (object == nullptr || !object->IsDestroyed()) {
+        return;
+    }
+    // Components go by the name of their scene object while they still have one.
+    std::string name = object->Name();
+    if (const auto* c = dynamic_cast<const Component*>(object); name.empty() && c != nullptr) {
+        if (const SceneObject* o = c->GetSceneObject()) {
+            name = o->Name();
+        }
+    }
+    throw DestroyedObjectError("attempt to use a destroyed object (" + std::string(role) + " \"" + name +
+                               "\")");
 }
 
 }  // namespace engine

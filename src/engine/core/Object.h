@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -79,6 +81,16 @@ private:
     std::atomic<bool> _destroyed{false};
     bool _tornDown = false;
 };
+
+// Thrown when an operation that needs a live object is given a destroyed one.
+class DestroyedObjectError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Throws DestroyedObjectError ("attempt to use a destroyed object (<role> "<name>")", a component named
+// by its scene object) when `object` is destroyed; null passes.
+void RequireAlive(const Object* object, std::string_view role);
 
 inline bool IsNull(const Object* object) {
     return object == nullptr || object->IsDestroyed();

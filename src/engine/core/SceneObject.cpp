@@ -417,6 +417,8 @@ std::shared_ptr<SceneObject> BuildClone(const SceneObject& src, Transform* paren
 
 std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, Transform* parent,
                                          bool worldPositionStays) {
+    RequireAlive(&original, "the original given to Instantiate");
+    RequireAlive(parent, "the parent given to Instantiate");
     CloneMap map;
     std::vector<ClonePair> pairs;
     auto root = BuildClone(original, nullptr, true, map, pairs);
@@ -451,6 +453,7 @@ std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, const Vect
 }
 
 std::shared_ptr<Object> Instantiate(const Object& original) {
+    RequireAlive(&original, "the original given to Instantiate");
     if (auto* so = dynamic_cast<const SceneObject*>(&original)) {
         return Instantiate(*so);
     }

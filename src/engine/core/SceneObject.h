@@ -143,7 +143,8 @@ private:
 
 // Clones `original` and its hierarchy: components of registered types with their fields, references to
 // objects inside the hierarchy pointing at the clones. The clone is a root of the active scene, or a
-// child of `parent` (keeping its local placement when `worldPositionStays` is false).
+// child of `parent` (keeping its local placement when `worldPositionStays` is false). A destroyed
+// original or parent throws DestroyedObjectError.
 std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, Transform* parent = nullptr,
                                          bool worldPositionStays = false);
 std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, const Vector3& position,
@@ -211,6 +212,7 @@ std::shared_ptr<T> SceneObject::GetComponentInParent() const {
 
 template <class T>
 std::shared_ptr<T> Instantiate(const T& component, Transform* parent) {
+    RequireAlive(&component, "the original given to Instantiate");
     SceneObject* original = component.GetSceneObject();
     if (original == nullptr) {
         return nullptr;

@@ -184,6 +184,8 @@ void Transform::LookAt(const Vector3& worldPosition, const Vector3& worldUp) {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    // A destroyed parent would take the child with it at the end of the frame.
+    RequireAlive(parent, "the parent given to Transform.SetParent");
     SceneObject* so = GetSceneObject();
     if (so == nullptr || parent == _parent) {
         return;

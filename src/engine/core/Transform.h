@@ -77,7 +77,7 @@ public:
     // Hierarchy.
     Transform* Parent() const { return _parent; }
     // Re-parents; null makes the object a root of its scene. With `worldPositionStays` the world
-    // placement is kept, otherwise the local one.
+    // placement is kept, otherwise the local one. A destroyed parent throws DestroyedObjectError.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform* Root();
     int ChildCount() const { return static_cast<int>(_children.size()); }

@@ -12,7 +12,8 @@ namespace engine {
 void SendJavaMessage(std::string objectName, std::string method, std::string text) {
     Player* player = Player::Current();
     if (player == nullptr) {
-        Debug::LogError("Java message " + method + " to " + objectName + " dropped: no running player");
+        Debug::LogError("Java message " + Debug::Quote(method) + " to " + Debug::Quote(objectName) +
+                        " dropped: no running player");
         return;
     }
     player->PostToMainThread([objectName = std::move(objectName), method = std::move(method),
@@ -22,7 +23,8 @@ void SendJavaMessage(std::string objectName, std::string method, std::string tex
 bool DeliverJavaMessage(const std::string& objectName, const std::string& method, const std::string& text) {
     auto target = SceneObject::Find(objectName);
     if (IsNull(target)) {
-        Debug::LogWarning("Java message " + method + ": no scene object named " + objectName);
+        Debug::LogWarning("Java message " + Debug::Quote(method) + ": no scene object named " +
+                          Debug::Quote(objectName));
         return false;
     }
     // A copy of the list: a receiver may add or remove components while it handles the message.
@@ -37,7 +39,8 @@ bool DeliverJavaMessage(const std::string& objectName, const std::string& method
         }
     }
     if (!handled) {
-        Debug::LogWarning("Java message " + method + ": no receiver on " + objectName);
+        Debug::LogWarning("Java message " + Debug::Quote(method) + ": no receiver on " +
+                          Debug::Quote(objectName));
     }
     return handled;
 }

@@ -80,8 +80,9 @@ void RegisterTextures(LuaEnv& env) {
                 const bool ok = t.LoadImage(bytes, &why);
                 return std::make_tuple(ok, ok ? std::nullopt : std::optional<std::string>(why));
             },
-            "(bytes) Replaces size and pixels with a decoded PNG or JPEG picture; on false the old content "
-            "stays and `why` says what was wrong.")
+            "(bytes) Replaces size and pixels with a decoded PNG or JPEG picture of at most 8192 pixels on "
+            "each side; on false (not a picture, broken, truncated, too large) the old content stays and "
+            "`why` says what was wrong.")
         .Method("EncodeToPNG", &Texture2D::EncodeToPNG, "The pixels as PNG bytes (\"\" for an empty texture)")
         .Method("GetPixel", &Texture2D::GetPixel,
                 "(x, y) A `Color`; coordinates outside the picture read the nearest edge pixel.")

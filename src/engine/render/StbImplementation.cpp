@@ -1,7 +1,4 @@
-// The one translation unit that compiles stb's image decoder and PNG writer.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+// The one translation unit that compiles stb's PNG writer. Pictures are written from our own pixels only;
+// decoding pictures is the picture decoder's (PictureDecoder.h).
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image.h>
 #include <stb_image_write.h>

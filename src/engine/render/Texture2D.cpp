@@ -1,11 +1,13 @@
-// 2D textures: decoding and encoding with stb.
+// 2D textures: pictures decoded by the picture decoder (they come from outside), encoded to PNG with stb
+// (the pixels are our own).
 #include "engine/render/Texture2D.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "engine/render/PictureDecoder.h"
 
 namespace engine {
 
@@ -44,36 +46,23 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::string_view bytes, std::string
 }
 
 bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
-    auto fail = [&](const std::string& why) {
+    PictureDecodeOptions options;
+    options.channels = 4;
+    options.bottomUp = true;
+    options.maxDimension = kMaxDimension;
+    DecodedPicture picture;
+    std::string why;
+    if (!PictureDecoder::Decode(bytes, options, picture, why)) {
         if (error != nullptr) {
-            *error = why;
+            *error = std::move(why);
         }
         return false;
-    };
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        return fail("not a picture: empty");
     }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int len = static_cast<int>(bytes.size());
-    int w = 0, h = 0, channels = 0;
-    // Check the header before decoding, so a hostile size never reaches the allocator.
-    if (!stbi_info_from_memory(data, len, &w, &h, &channels)) {
-        return fail(std::string("not a picture: ") + stbi_failure_reason());
-    }
-    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) {
-        return fail("picture too large: " + std::to_string(w) + "x" + std::to_string(h));
-    }
-    stbi_set_flip_vertically_on_load_thread(1);  // rows bottom-up
-    stbi_uc* decoded = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
-    if (decoded == nullptr) {
-        return fail(std::string("picture could not be decoded: ") + stbi_failure_reason());
-    }
-    _width = w;
-    _height = h;
+    _width = picture.width;
+    _height = picture.height;
     _format = TextureFormat::RGBA32;
     _floats.clear();
-    _pixels.assign(decoded, decoded + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(decoded);
+    _pixels = std::move(picture.pixels);
     ++_revision;
     return true;
 }

@@ -44,6 +44,13 @@ library `engine_script`); how C++ code registers classes is in `docs/script-brid
 - Bad arguments raise `bad argument #2 to 'Transform.SetParent' (Transform expected, got number)`, with
   the position of the script line.
 - A derived object answers the members of its bases and is accepted wherever a base is expected.
+- What a value is comes from the value itself, never from its metatable: a value given another class's
+  metatable with `debug.setmetatable` still is what it was, and using it as the other class raises
+  `bad self for property 'Camera.fieldOfView' (Camera expected, got Transform)` (or the method and argument
+  errors above). A bound value left with a metatable without a finalizer (a value class's, or none) is
+  never released, so such a script should give the value its own metatable back.
+- While the Lua state closes, finalizers cannot make bound objects (`cannot make a script object while the
+  Lua state closes`): Lua would never release them.
 - Class tables also hold the instance methods: `Transform.Translate(t, v)` is `t:Translate(v)`.
 
 ## Callbacks
@@ -59,9 +66,9 @@ frame loop logs it (the exception line shows `Scripts/Ticker:3: callback went wr
 
 ## Modules
 
-`require` consults the host's module loader first (the script host's loader reads scripts from the script
-bundles), then Lua's standard searchers. Built-in modules: `lpeg` (and, from the modules library,
-`rapidjson` and `protobuf.c`). Chunks load from source text; precompiled bytecode is refused unless the host
+`require` finds the built-in modules first: `lpeg` (and, from the modules library, `rapidjson` and
+`protobuf.c`); then it consults the host's module loader (the script host's loader reads scripts from the
+script bundles), then Lua's searchers of files. Chunks load from source text; precompiled bytecode is refused unless the host
 allows it, since malformed bytecode can crash the virtual machine.
 
 ## `kestrel script`

@@ -155,7 +155,10 @@ struct ClassInfo {
 
 inline constexpr uint64_t kBoxMagic = 0x6b65737472656c42ull;
 
-// The userdata of a bound object.
+// The userdata of a bound object. `cls` is its type tag: property access, method calls and argument
+// checks reach the object only through CastBox from it, never by trusting the metatable an access came
+// through, so a value given another class's metatable (debug.setmetatable) raises a Lua error instead of
+// being read as that class.
 struct Box {
     uint64_t magic = kBoxMagic;
     const ClassInfo* cls = nullptr;
@@ -179,6 +182,9 @@ struct EnvState {
     int cache = LUA_NOREF;         // the weak-valued table from object identity to its box
     int delegateMeta = LUA_NOREF;  // the metatable of C++ callbacks held by Lua closures
     bool binaryChunks = false;
+    // Set while the state closes. Finalizers still run then, but Lua no longer finalizes what they
+    // create, so the bridge makes no userdata that needs finalizing (ThrowIfClosing).
+    bool closing = false;
     // The BindingCatalog of the state (BindingCatalog.h), made on first registration.
     std::shared_ptr<void> catalog;
     // Calls the script behaviours' functions a run at a time (made when the first one gets a function).
@@ -224,6 +230,16 @@ bool IsNullAt(lua_State* L, int idx);
 std::string TypeNameAt(lua_State* L, int idx);
 
 [[noreturn]] void ThrowArg(lua_State* L, int idx, const char* expected);
+
+// Refuses to make a userdata that needs finalizing (an object's box, a value that owns memory, a C++
+// callback) while the state closes: Lua would never finalize it, and what it holds would leak. The
+// finalizer that asked gets a Lua error, which Lua reports as a warning.
+void ThrowClosing();
+inline void ThrowIfClosing(lua_State* L) {
+    if (StateOf(L).closing) [[unlikely]] {
+        ThrowClosing();
+    }
+}
 
 }  // namespace detail
 

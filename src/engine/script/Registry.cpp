@@ -44,6 +44,14 @@ bool IsDestroyedBox(const Box* b) {
     return b->object != nullptr && b->object->IsDestroyed();
 }
 
+// A property reached through a metatable that is not the box's own (debug.setmetatable can give a value
+// any class's metatable): the box's class tag says it is not the property's class.
+int RaiseWrongSelf(lua_State* L, const Box* b, const PropertyBase* p) {
+    lua_pushfstring(L, "bad self for property '%s' (%s expected, got %s)", p->name.c_str(),
+                    p->owner->name.c_str(), b->cls->name.c_str());
+    return RaiseTopWithWhere(L);
+}
+
 // __index of instances: methods and property getters of the class and its bases (upvalue 1).
 int IndexObject(lua_State* L) {
     Box* b = ToBox(L, 1);
@@ -64,7 +72,11 @@ int IndexObject(lua_State* L) {
         if (IsDestroyedBox(b)) {
             return RaiseDestroyed(L, b, 2);
         }
+        // The class tag in the box, not the metatable that led here, decides what the box holds.
         void* self = CastBox(b, p->owner);
+        if (self == nullptr) {
+            return RaiseWrongSelf(L, b, p);
+        }
         return Protect(L, p->name.c_str(), kProperty, [&] { return p->Get(L, self); });
     }
     lua_pushfstring(L, "'%s' has no member '%s'", b->cls->name.c_str(), KeyName(L, 2));
@@ -84,11 +96,14 @@ int NewIndexObject(lua_State* L) {
         if (IsDestroyedBox(b)) {
             return RaiseDestroyed(L, b, 2);
         }
+        void* self = CastBox(b, p->owner);
+        if (self == nullptr) {
+            return RaiseWrongSelf(L, b, p);
+        }
         if (p->readOnly) {
             lua_pushfstring(L, "property '%s' is read-only", p->name.c_str());
             return RaiseTopWithWhere(L);
         }
-        void* self = CastBox(b, p->owner);
         return Protect(L, p->name.c_str(), kProperty, [&] {
             p->Set(L, self, 3);
             return 0;
@@ -99,9 +114,9 @@ int NewIndexObject(lua_State* L) {
 }
 
 int GcBox(lua_State* L) {
-    // Only boxes carry this metamethod (their metatables are hidden from scripts).
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
-    if (b == nullptr || b->magic != kBoxMagic) {
+    // The debug library can give any userdata a box metatable: only a box is finalized as one.
+    Box* b = ToBox(L, 1);
+    if (b == nullptr) {
         return 0;
     }
     b->magic = 0;
@@ -386,8 +401,13 @@ bool PushCached(lua_State* L, const void* key, const ClassInfo* cls) {
     return false;
 }
 
+void ThrowClosing() {
+    throw ScriptError("cannot make a script object while the Lua state closes");
+}
+
 void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void* ptr, const Object* object,
                       std::shared_ptr<void> holder) {
+    ThrowIfClosing(L);
     void* mem = lua_newuserdatauv(L, sizeof(Box), 0);
     Box* b = new (mem) Box;
     b->cls = cls;
@@ -421,6 +441,7 @@ const ClassInfo* FindDynamic(lua_State* L, const std::type_info& type, const Obj
 }
 
 void* NewCallbackHolder(lua_State* L, std::size_t size) {
+    ThrowIfClosing(L);
     return lua_newuserdatauv(L, size, 0);
 }
 

@@ -216,6 +216,9 @@ void PushValueObject(lua_State* L, U&& value) {
     }
     constexpr std::size_t offset = (sizeof(Box) + alignof(V) - 1) / alignof(V) * alignof(V);
     static_assert(alignof(V) <= alignof(std::max_align_t), "over-aligned value classes are not supported");
+    if constexpr (!std::is_trivially_destructible_v<V>) {
+        ThrowIfClosing(L);
+    }
     void* mem = lua_newuserdatauv(L, offset + sizeof(V), 0);
     Box* b = new (mem) Box;
     b->cls = cls;

@@ -188,7 +188,9 @@ carries on (a failed getter reads as 0).)md")
             "jumping to their ends with `complete` true.")
         .Function("Kill", &Tweens::Kill)
         .Function(
-            "KillAll", [] { Tweens::KillAll(false); }, "(complete) Kills every running tween.")
+            "KillAll", [] { Tweens::KillAll(false); },
+            "(complete) Kills every running tween; a tween already being completed (the call comes "
+            "from its own setter or callback) is left to that completion.")
         .Function("KillAll", &Tweens::KillAll);
 }
 

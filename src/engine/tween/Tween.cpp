@@ -156,12 +156,39 @@ void Tween::Start() {
     Call(_onStart, "OnStart");
 }
 
-bool Tween::Advance(float dt) {
-    if (Step(dt)) {
-        return true;
+// Counts a step or completion of `t` under way for as long as it lives; a completion also marks the tween
+// as being completed.
+struct Tween::Busy {
+    Busy(Tween& t, bool completing) : tween(t), completion(completing) {
+        ++tween._depth;
+        tween._completing = tween._completing || completing;
     }
-    ReleaseFunctions();
-    return false;
+    ~Busy() {
+        --tween._depth;
+        if (completion) {
+            tween._completing = false;
+        }
+    }
+    Tween& tween;
+    bool completion;
+};
+
+void Tween::ReleaseIfDone() {
+    if (_depth == 0 && !IsActive()) {
+        ReleaseFunctions();
+    }
+}
+
+bool Tween::Advance(float dt) {
+    bool running = false;
+    {
+        Busy busy(*this, false);
+        running = Step(dt);
+    }
+    if (!running) {
+        ReleaseIfDone();
+    }
+    return running;
 }
 
 bool Tween::Step(float dt) {
@@ -205,33 +232,37 @@ bool Tween::Step(float dt) {
 }
 
 void Tween::Complete() {
-    if (!IsActive() || !TargetAlive()) {
+    if (_completing || !IsActive() || !TargetAlive()) {
         return;
     }
-    if (!_started) {
-        Start();
-        if (!IsActive()) {
-            return;
+    {
+        Busy busy(*this, true);
+        if (!_started) {
+            Start();
+        }
+        if (IsActive()) {
+            _elapsed = _duration;
+            Apply(1.0f);
+            Call(_onUpdate, "OnUpdate");
+        }
+        if (IsActive()) {
+            _completed = true;
+            Call(_onComplete, "OnComplete");
         }
     }
-    _elapsed = _duration;
-    Apply(1.0f);
-    Call(_onUpdate, "OnUpdate");
-    if (IsActive()) {
-        _completed = true;
-        Call(_onComplete, "OnComplete");
-    }
-    if (!IsActive()) {
-        ReleaseFunctions();
-    }
+    ReleaseIfDone();
 }
 
 void Tween::Kill(bool complete) {
     if (complete) {
+        if (_completing) {
+            // Its own setter or callback asks again: the completion under way finishes it.
+            return;
+        }
         Complete();
     }
     _killed = true;
-    ReleaseFunctions();
+    ReleaseIfDone();
 }
 
 }  // namespace engine

@@ -13,7 +13,10 @@
 // Ownership: the tween runner holds every running tween; callers keep a shared pointer to set it up or
 // kill it; a finished or killed tween stays readable. Once a tween is finished or killed it lets go of
 // its callbacks and value functions, and setting callbacks does nothing: a script callback that holds
-// the tween's own handle would otherwise keep both alive for good. Main thread only.
+// the tween's own handle would otherwise keep both alive for good; while the tween is inside one of its
+// own steps or callbacks (a setter that kills it) it lets go only once that returns. A tween being
+// completed is not completed again: `Kill(true)` or `Complete()` from its own setter or callbacks
+// (`Tweens.KillAll(true)` among them) leaves the completion under way to finish it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -76,9 +79,12 @@ protected:
     static void Launch(const std::shared_ptr<Tween>& tween);
 
 private:
+    struct Busy;
     bool TargetAlive() const;
     bool Step(float dt);
     void Start();
+    // Releases the functions once the tween is done and none of its own steps is running.
+    void ReleaseIfDone();
     void Call(const std::function<void()>& callback, const char* what);
 
     float _duration;
@@ -96,6 +102,9 @@ private:
     bool _paused = false;
     bool _hasTarget = false;
     bool _madeInFrame = false;
+    bool _completing = false;
+    // Steps and completions of this tween under way (its setter or callbacks may start another).
+    int _depth = 0;
     int64_t _frame = 0;
     std::weak_ptr<Object> _target;
     std::function<void()> _onStart;

@@ -132,7 +132,7 @@ std::string AuthEncode(std::string_view s, std::string_view sKey, std::int64_t i
         result = Base64Text(EncodeUtf8(cipher));
     } catch (const std::exception& e) {
         engine::Debug::LogError(std::string("Kestrel.AuthCode.result:") + e.what() + "\n" +
-                                EncodeUtf8(cipher));
+                                engine::Debug::Quote(EncodeUtf8(cipher)));
         return {};
     }
     std::string token = keyc;
@@ -168,7 +168,7 @@ std::string AuthDecode(std::string_view s, std::string_view sKey) {
         }
         data = DecodeUtf8(Base64Bytes(text));
     } catch (const std::exception& e) {
-        engine::Debug::LogError(std::string("Kestrel.AuthCode:") + e.what() + "\n" + std::string(s));
+        engine::Debug::LogError(std::string("Kestrel.AuthCode:") + e.what() + "\n" + engine::Debug::Quote(s));
         return {};
     }
 
@@ -183,7 +183,8 @@ std::string AuthDecode(std::string_view s, std::string_view sKey) {
     auto unescaped = engine::WebRequest::UnEscapeURL(rest);
     if (!unescaped) {
         engine::Debug::LogError(
-            "Kestrel.AuthCode.s26:invalid escape sequence or UTF-8 in the decoded text\n" + EncodeUtf8(r));
+            "Kestrel.AuthCode.s26:invalid escape sequence or UTF-8 in the decoded text\n" +
+            engine::Debug::Quote(EncodeUtf8(r)));
         return {};
     }
     return *unescaped;

@@ -12,6 +12,7 @@
 
 #include <kestrel/ReleaseSettings.h>
 
+#include "engine/core/Debug.h"
 #include "engine/core/Statics.h"
 #include "engine/core/WallClock.h"
 #include "engine/render/Texture2D.h"
@@ -152,7 +153,8 @@ engine::Routine PostWebRequest::OnAsyncPut(std::shared_ptr<PostWebRequest> self,
         co_return;
     }
     if (!answerError.empty()) {
-        L::LogError("Kestrel.PostWebRequest.OnAsyncPut.error:" + url + ">" + answerError);
+        L::LogError("Kestrel.PostWebRequest.OnAsyncPut.error:" + url + ">" +
+                    engine::Debug::Quote(answerError));
         if (evt) {
             evt(1);
         }
@@ -161,7 +163,8 @@ engine::Routine PostWebRequest::OnAsyncPut(std::shared_ptr<PostWebRequest> self,
     const std::optional<int> code = ParseInt(std::string_view(answer).substr(0, answer.find(',')));
     if (!code) {
         // An answer without a code is a failed upload for the caller, as a transport error is.
-        L::LogError("Kestrel.PostWebRequest.OnAsyncPut:" + url + ">no code in the answer: " + answer);
+        L::LogError("Kestrel.PostWebRequest.OnAsyncPut:" + url +
+                    ">no code in the answer: " + engine::Debug::Quote(answer));
         if (evt) {
             evt(1);
         }
@@ -211,7 +214,7 @@ engine::Routine PostWebRequest::OnAsyncGet(std::string uuid, PostWebRequestWithB
     std::optional<Bytes> bytes;
     std::string problem;
     if (!code) {
-        problem = "no code in the answer: " + answer;
+        problem = "no code in the answer: " + engine::Debug::Quote(answer);
     } else {
         try {
             bytes = GameUtils::GetBase64_Byte(payload);
@@ -308,7 +311,7 @@ bool PostWebRequest::IsPhotoRejected(std::string_view answer, int mode) {
     constexpr std::string_view kErrorCode = "\"errorcode\":";
     const std::size_t at = answer.find(kErrorCode);
     if (at == std::string_view::npos) {
-        L::LogError(prefix + "云端报错\n" + std::string(answer));
+        L::LogError(prefix + "云端报错\n" + engine::Debug::Quote(answer));
         return false;
     }
     const std::size_t codeBegin = at + kErrorCode.size();
@@ -316,7 +319,7 @@ bool PostWebRequest::IsPhotoRejected(std::string_view answer, int mode) {
     const std::optional<int> code = ParseInt(answer.substr(
         codeBegin, codeEnd == std::string_view::npos ? std::string_view::npos : codeEnd - codeBegin));
     if (code != 0) {
-        L::LogError(prefix + "云端读图失败\n" + std::string(answer));
+        L::LogError(prefix + "云端读图失败\n" + engine::Debug::Quote(answer));
         return false;
     }
 
@@ -349,8 +352,8 @@ bool PostWebRequest::IsPhotoRejected(std::string_view answer, int mode) {
         const std::optional<int> value = ParseInt(answer.substr(
             valueBegin, valueEnd == std::string_view::npos ? std::string_view::npos : valueEnd - valueBegin));
         if (!value) {
-            L::LogError(prefix + "tag_confidence of " + std::string(name) + " is not a number\n" +
-                        std::string(answer));
+            L::LogError(prefix + "tag_confidence of " + engine::Debug::Quote(name) + " is not a number\n" +
+                        engine::Debug::Quote(answer));
             continue;
         }
         if (*value >= 10) {

@@ -198,6 +198,12 @@ TEST_F(AssetsScriptTest, ScriptsCutAudioAndBuildCurvesAndClips) {
 
     EXPECT_NE(ErrorOf("AudioClip.Create('bad', 10, 0, 8000)").find("channels and frequency must be positive"),
               std::string::npos);
+    EXPECT_NE(ErrorOf("AudioClip.Create('hour', 192000 * 3600, 8, 192000)")
+                  .find("more than the 33554432 sample values one clip may hold"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("AudioClip.Create('x', 1, 1, 8000):GetData(0, 1 << 40)")
+                  .find("more values than the 33554432 one clip may hold"),
+              std::string::npos);
     EXPECT_NE(ErrorOf("AudioClip.Create('x', 1, 1, 8000):GetData(0, -2)").find("negative number of values"),
               std::string::npos);
 }

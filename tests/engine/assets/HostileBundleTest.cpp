@@ -207,6 +207,9 @@ TEST(HostileBundle, HostileEntryContentIsRefusedBeforeAnythingIsBuilt) {
          "unexpected trailing bytes"},
         {"a picture that is not one", AssetKind::Texture, std::string("\x01\x00", 2) + "not a png",
          "does not decode"},
+        {"a JPEG whose Huffman table counts add up to more than 256", AssetKind::Texture,
+         std::string("\x01\x00\xFF\xD8\xFF\xC4\x00\x13\x00", 9) + std::string(13, '\xFF'),
+         "does not decode: not a picture: broken JPEG data"},
         {"unknown material property kind", AssetKind::Material,
          std::string(4, '\0') + std::string(8, '\0') + u32(0) + u32(0) + u32(1) + u32(1) + "x" + "\x09" +
              std::string(4, '\0'),

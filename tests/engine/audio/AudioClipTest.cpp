@@ -23,7 +23,20 @@ TEST(AudioClip, ImpossibleShapesAreRefused) {
     EXPECT_THROW(AudioClip::Create("x", 10, 0, 8000), std::invalid_argument);
     EXPECT_THROW(AudioClip::Create("x", 10, 1, 0), std::invalid_argument);
     EXPECT_THROW(AudioClip::Create("x", -1, 1, 8000), std::invalid_argument);
-    EXPECT_THROW(AudioClip::Create("x", 2000000000, 8, 8000), std::invalid_argument) << "too long to hold";
+    // One value more than a clip may hold, and an hour of 8 channels at 192 kHz (22 GiB): refused with the
+    // reason before any memory is taken.
+    for (auto [frames, channels] :
+         {std::pair{int(AudioClip::kMaxSampleValues) + 1, 1}, std::pair{192000 * 3600, 8}}) {
+        try {
+            AudioClip::Create("x", frames, channels, 192000);
+            ADD_FAILURE() << frames << " × " << channels << " accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("more than the 33554432 sample values one clip may hold"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(AudioClip::Create("x", 1 << 20, 2, 48000)->Data().size(), std::size_t{2} << 20);
 }
 
 }  // namespace

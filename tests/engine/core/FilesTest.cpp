@@ -28,6 +28,22 @@ TEST(Files, ExtensionsComeOffTheLastPartOnly) {
     }
 }
 
+TEST(Files, DirectoriesBecomeAbsoluteAndPlain) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/srv/package/", "/srv/package"},
+        {"/srv/package//", "/srv/package"},
+        {"/srv/./a/../package", "/srv/package"},
+        {"/", "/"},
+        {"rel", cwd + "/rel"},
+        {"rel/", cwd + "/rel"},
+        {"./rel/x/..", cwd + "/rel"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(files::AbsoluteDirectory(in), out) << in;
+    }
+}
+
 TEST(Files, OnlyAsciiLettersAreLowerCased) {
     EXPECT_EQ(files::AsciiLower("Script/Lua.BYTES"), "script/lua.bytes");
     EXPECT_EQ(files::AsciiLower("ÄÖ键-AB"), "ÄÖ键-ab");  // other bytes pass unchanged

@@ -76,3 +76,26 @@ TEST(Instantiate, CopiesFieldsAndRemapsReferencesInsideTheHierarchy) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// For the system's own callers as for scripts: a destroyed original or parent is refused before
+// anything is copied or moved.
+TEST(Instantiate, ADestroyedOriginalOrParentIsRefused) {
+    testing::World world;
+    auto child = SceneObject::Create("Child");
+    auto gone = SceneObject::Create("Gone");
+    Destroy(gone.get());
+    EXPECT_THROW(Instantiate(*gone), DestroyedObjectError);
+    EXPECT_THROW(Instantiate(*gone->GetTransform()), DestroyedObjectError);
+    EXPECT_THROW(Instantiate(*child, gone->GetTransform()), DestroyedObjectError);
+    EXPECT_THROW(child->GetTransform()->SetParent(gone->GetTransform()), DestroyedObjectError);
+    EXPECT_EQ(child->GetTransform()->Parent(), nullptr);
+    world.Step();
+    EXPECT_FALSE(IsNull(child));
+    EXPECT_FALSE(SceneObject::Find("Child(Clone)"));
+}
+
+}  // namespace
+}  // namespace engine

@@ -202,6 +202,8 @@ TEST_F(RenderScriptTest, PicturesRoundTripThroughPngAndTheTargetPoolLendsAndTake
         local u = Texture2D(1, 1)
         local ok = u:LoadImage(png)
         local bad, why = u:LoadImage("not a picture")
+        -- a JPEG whose Huffman table counts add up to more than 256, cut at 20 bytes
+        local hostile, hostileWhy = u:LoadImage("\xFF\xD8\xFF\xC4\x00\x13\x00" .. string.rep("\xFF", 13))
 
         local a = RenderTexture.GetTemporary(64, 32, 16)
         RenderTexture.ReleaseTemporary(a)
@@ -209,9 +211,9 @@ TEST_F(RenderScriptTest, PicturesRoundTripThroughPngAndTheTargetPoolLendsAndTake
         local c = RenderTexture.GetTemporary(64, 32, 16, RenderTextureFormat.ARGBHalf)
         return png:sub(2, 4), ok, u.width, u.height, u:GetPixel(2, 1).r, u:GetPixel(0, 0).a, bad, why ~= nil,
                rawequal(a, b), rawequal(b, c), c.format == RenderTextureFormat.ARGBHalf, b.depth,
-               Sprite.Create(u, Rect(0, 0, 2, 2)).pivot.x
+               Sprite.Create(u, Rect(0, 0, 2, 2)).pivot.x, hostile, hostileWhy, u.width
     )");
-    ASSERT_EQ(results.size(), 13u);
+    ASSERT_EQ(results.size(), 16u);
     EXPECT_EQ(results[0].As<std::string>(), "PNG");
     EXPECT_TRUE(results[1].As<bool>());
     EXPECT_EQ(results[2].As<int>(), 3);
@@ -225,6 +227,10 @@ TEST_F(RenderScriptTest, PicturesRoundTripThroughPngAndTheTargetPoolLendsAndTake
     EXPECT_TRUE(results[10].As<bool>());
     EXPECT_EQ(results[11].As<int>(), 16);
     EXPECT_FLOAT_EQ(results[12].As<float>(), 0.5f);
+    EXPECT_FALSE(results[13].As<bool>()) << "the hostile JPEG is refused";
+    EXPECT_NE(results[14].As<std::string>().find("broken JPEG data"), std::string::npos)
+        << results[14].As<std::string>();
+    EXPECT_EQ(results[15].As<int>(), 3) << "and the texture keeps its picture";
     EXPECT_EQ(RenderTexture::TemporariesInUse(), 2);
 }
 

@@ -24,7 +24,10 @@ enum class Shade { Light = 1, Dark = 7 };
 
 class Shape : public engine::Object {
 public:
-    explicit Shape(std::string name = "shape") : Object(std::move(name)) {}
+    explicit Shape(std::string name = "shape") : Object(std::move(name)) { ++alive; }
+    ~Shape() override { --alive; }
+    // Shapes that exist, to show that none outlives the state that made it.
+    static inline int alive = 0;
     virtual std::string Kind() const { return "shape"; }
     int Sides() const { return sides; }
     double Scale() const { return _scale; }
@@ -214,6 +217,82 @@ TEST_F(BindingTest, WrongUseRaisesNamedErrors) {
         // Errors raised by the bridge carry the position of the script line that caused them.
         EXPECT_EQ(message.rfind("test:1:", 0), 0u) << message;
     }
+}
+
+// debug.setmetatable can give a value the metatable of any class. What the value holds is decided by the
+// class tag in the value itself: a property, method or argument of a class it is not is refused, and what
+// its own class has still works.
+TEST_F(BindingTest, AValueGivenAnotherClasssMetatableIsTakenForWhatItHolds) {
+    // `as` runs `access` on `v` while it wears the metatable of `other`, then gives it back its own: a box
+    // left with a metatable without a finalizer (a value class's) would never let go of its object.
+    const std::string swap = R"(
+        local function as(v, other, access)
+            local own = debug.getmetatable(v)
+            debug.setmetatable(v, debug.getmetatable(other))
+            local ok, result = pcall(access, v)
+            debug.setmetatable(v, own)
+            if not ok then error(result, 0) end
+            return result
+        end
+        local shape, square, point = Shape('a'), Square(), Point(1, 2)
+    )";
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"as(Shape('b'), square, function(v) return v.side end)",
+         "bad self for property 'Square.side' (Square expected, got Shape)"},
+        {"as(Shape('b'), square, function(v) v.side = 1 end)",
+         "bad self for property 'Square.side' (Square expected, got Shape)"},
+        {"as(Point(), square, function(v) return v.side end)",
+         "bad self for property 'Square.side' (Square expected, got Point)"},
+        {"as(Square(), point, function(v) return v.x end)",
+         "bad self for property 'Point.x' (Point expected, got Square)"},
+        {"as(Point(), shape, function(v) v.sides = 1 end)",
+         "bad self for property 'Shape.sides' (Shape expected, got Point)"},
+        {"as(Point(), shape, function(v) return v:Kind() end)",
+         "calling 'Shape.Kind' on bad self (Shape expected, got Point)"},
+        {"as(Square(), point, function(v) return point + v end)",
+         "bad argument #2 to 'Point.__add' (Point expected, got Square)"},
+        {"as(Point(), shape, function(v) return Test.SidesOf(v) end)",
+         "bad argument #1 to 'Test.SidesOf' (Shape expected, got Point)"},
+        {"as(io.stdout, shape, function(v) return v.name end)",
+         "member access on a value that is not a bound object"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = ErrorOf(swap + c.code);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.code << " raised: " << message;
+    }
+    // A square with a shape's metatable is still a square, and a shape.
+    EXPECT_EQ(Eval<std::string>(swap + R"(
+        return as(Square(), shape, function(q)
+            q.scale = 3
+            return q.sides .. " " .. q:Kind() .. " " .. q.scale .. " " .. Test.SidesOf(q)
+        end))"),
+              "4 square 3.0 4");
+}
+
+// Lua runs the finalizers when the state closes but never finalizes what they create then: the bridge
+// refuses to make objects at that point, so nothing is left behind.
+TEST_F(BindingTest, ObjectsAFinalizerMakesWhileTheStateClosesAreNotLeft) {
+    Shape::alive = 0;
+    {
+        LuaEnv closing;
+        Register(closing);
+        closing.DoString(R"(
+            kept = Shape("kept")
+            setmetatable({}, {__gc = function()
+                late = Shape("made while closing")
+                late.scale = 2
+            end})
+        )",
+                         "test");
+        EXPECT_EQ(Shape::alive, 1);
+    }
+    EXPECT_EQ(Shape::alive, 0);
+    EXPECT_TRUE(world.Log().Contains(engine::LogType::Warning,
+                                     "cannot make a script object while the Lua state closes"));
 }
 
 TEST_F(BindingTest, FailingBoundFunctionUnwindsItsLocalsBeforeTheLuaError) {

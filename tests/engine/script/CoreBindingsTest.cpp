@@ -124,6 +124,47 @@ TEST_F(CoreBindingsTest, InstantiateAndObjectsThatSurviveSceneLoads) {
               std::string::npos);
 }
 
+// A destroyed object counts as null, and an operation that would build on it refuses it: a destroyed
+// parent would hide the child and take it along at the end of the frame; a copy of a destroyed object
+// would bring it back to life.
+TEST_F(CoreBindingsTest, ADestroyedObjectIsRefusedAsAParentAndAsAnOriginal) {
+    const std::string setup = R"(
+        child = SceneObject("Child")
+        gone = SceneObject("Gone")
+        goneTransform = gone.transform
+        Object.Destroy(gone)
+    )";
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"child.transform:SetParent(goneTransform)",
+         "attempt to use a destroyed object (the parent given to Transform.SetParent \"Gone\")"},
+        {"child.transform:SetParent(goneTransform, false)", "attempt to use a destroyed object (the parent"},
+        {"child.transform.parent = goneTransform", "attempt to use a destroyed object (the parent"},
+        {"return Object.Instantiate(gone)",
+         "attempt to use a destroyed object (the original given to Instantiate \"Gone\")"},
+        {"return Object.Instantiate(gone, Vector3(1, 2, 3), Quaternion.identity)",
+         "attempt to use a destroyed object (the original"},
+        {"return Object.Instantiate(goneTransform)", "attempt to use a destroyed object (the original"},
+        {"return Object.Instantiate(child, goneTransform)",
+         "attempt to use a destroyed object (the parent given to Instantiate \"Gone\")"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = ErrorOf(setup + c.code);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.code << " raised: " << message;
+        world.Step();
+    }
+    // The child stayed where it was, and no copy was made.
+    EXPECT_EQ(
+        Eval<std::string>("local c = SceneObject.Find('Child') "
+                          "return tostring(c.transform.parent) .. ' ' .. tostring(c.activeInHierarchy)"),
+        "nil true");
+    EXPECT_FALSE(engine::SceneObject::Find("Child(Clone)"));
+    EXPECT_FALSE(engine::SceneObject::Find("Gone(Clone)"));
+}
+
 TEST_F(CoreBindingsTest, DestroyFromScriptsTakesEffectAtTheEndOfTheFrame) {
     env.DoString("victim = SceneObject('Victim') Object.Destroy(victim)", "core");
     EXPECT_TRUE(Eval<bool>("return Object.IsNull(victim)"));

@@ -164,3 +164,38 @@ TEST_F(TweenScriptTest, ATweenWhoseCallbackHoldsItsOwnHandleIsReleasedWhenDone) 
 }
 
 }  // namespace
+
+namespace {
+
+// A tween's setter that completes every tween, itself among them: the tween being completed is not
+// completed again (before, each completion set the value again and recursed until Lua's C-stack limit),
+// the other tween is completed once, and killing a tween from its own setter leaves the rest of that
+// step to run.
+TEST_F(TweenScriptTest, KillAllFromATweensOwnSetterCompletesEachTweenOnce) {
+    TextOf(R"(
+        log = {}
+        v, w = 0, 0
+        own = Tweens.To(function() return v end, function(x)
+                v = x
+                log[#log + 1] = "set " .. x
+                Tweens.KillAll(true)
+            end, 1, 1):SetEase(Ease.Linear):OnComplete(function() log[#log + 1] = "own done" end)
+        other = Tweens.To(function() return w end, function(x) w = x end, 5, 10)
+            :OnComplete(function() log[#log + 1] = "other done" end)
+        quitter = Tweens.To(function() return 0 end, function(x) quitter:Kill() end, 1, 1)
+            :OnUpdate(function() log[#log + 1] = "quitter update" end)
+    )");
+    world.Step(0.25);
+    EXPECT_EQ(TextOf("return table.concat(log, ', ')"),
+              "set 0.25, set 1.0, other done, quitter update, own done")
+        << "the setter's KillAll completes the others before its own tween's completion goes on";
+    EXPECT_EQ(
+        TextOf(
+            "return v .. ' ' .. w .. ' ' .. tostring(own.isComplete) .. ' ' .. tostring(other.isComplete) .. "
+            "' ' .. tostring(quitter.isActive)"),
+        "1.0 5.0 true true false");
+    world.Step(0.25);
+    EXPECT_EQ(TextOf("return #log"), "5") << "nothing runs after they are done";
+}
+
+}  // namespace

@@ -225,6 +225,12 @@ TEST(WebRequest, EachFailureHasAClearErrorAndNoData) {
     server->Get("/to-file", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("file:///etc/hostname");
     });
+    // 20 bytes of JPEG whose Huffman table counts add up to more than 256 (a decoder that trusts them
+    // writes past its tables).
+    server->Get("/huffman.jpg", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(13, '\xFF'),
+                        "image/jpeg");
+    });
     std::string base = server.Start();
     std::string missingFile = world.StreamingAssets() + "/nothing.txt";
 
@@ -243,6 +249,8 @@ TEST(WebRequest, EachFailureHasAClearErrorAndNoData) {
         {"redirect into a file", WebRequest::Get(base + "/to-file"), "Unsupported URL"},
         {"unknown scheme", WebRequest::Get("ftp://127.0.0.1/x"), "Unsupported URL"},
         {"not a picture", WebRequest::GetTexture(base + "/text"), "Cannot decode the picture"},
+        {"a JPEG with too many Huffman codes", WebRequest::GetTexture(base + "/huffman.jpg"),
+         "Cannot decode the picture of " + base + "/huffman.jpg: not a picture: broken JPEG data"},
     };
     for (const auto& c : cases) {
         c.request->SendWebRequest();

@@ -154,6 +154,7 @@ TEST(AuthCode, BrokenTokensAnswerEmptyAndLogWhy) {
         // A valid checksum over "%zz" (authcode_reference.py): the final unescaping fails.
         {"broken escape", "0061JDByBMKAwp4sQEDDlAQGDsKUXcKPYWTDh1h7W8K-wobDucOXw65ETA",
          "Kestrel.AuthCode.s26:"},
+        {"a megabyte of terminal escapes", "abcd" + std::string(1 << 20, '\x1b'), "Kestrel.AuthCode:"},
     };
     for (const auto& c : cases) {
         world.Log().Clear();
@@ -162,8 +163,15 @@ TEST(AuthCode, BrokenTokensAnswerEmptyAndLogWhy) {
             ASSERT_EQ(world.Log().Count(engine::LogType::Error), 1u) << c.name;
             const std::string line = world.Log().Entries().back().message;
             EXPECT_EQ(line.rfind(c.logged, 0), 0u) << c.name << ": " << line;
-            // The line names the text being decoded, after a line feed.
-            EXPECT_NE(line.find('\n'), std::string::npos) << c.name;
+            // The line names the text being decoded, after a line feed: shortened, its control bytes
+            // escaped.
+            const std::size_t feed = line.find('\n');
+            ASSERT_NE(feed, std::string::npos) << c.name;
+            EXPECT_LT(line.size(), 1024u) << c.name;
+            for (std::size_t i = feed + 1; i < line.size(); ++i) {
+                EXPECT_GE(static_cast<unsigned char>(line[i]), 0x20u)
+                    << c.name << ": a raw control byte at " << i;
+            }
         } else {
             EXPECT_EQ(world.Log().Count(engine::LogType::Error), 0u) << c.name;
         }

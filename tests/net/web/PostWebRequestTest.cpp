@@ -318,14 +318,22 @@ TEST(PostWebRequest, JudgementSearchesTheAnswerAsText) {
         {"unreadable confidence",
          R"({"errorcode":0,"tags":[{"tag_name":"guns","tag_confidence":"high","x":1}]})", 2, false,
          "tag_confidence of guns"},
+        {"a long answer forging a log line", nullptr, 1, false, "云端报错\n\\n[error] forged"},
     };
+    const std::string forged = "\n[error] forged" + std::string(1 << 20, 'x');
     for (const auto& c : cases) {
         world.Log().Clear();
-        EXPECT_EQ(PostWebRequest::IsPhotoRejected(c.answer, c.mode), c.rejected) << c.name;
+        EXPECT_EQ(PostWebRequest::IsPhotoRejected(c.answer != nullptr ? c.answer : forged, c.mode),
+                  c.rejected)
+            << c.name;
         if (c.logged != nullptr) {
             EXPECT_TRUE(world.Log().Contains(engine::LogType::Error,
                                              std::string("Kestrel.PhotoManager_Sex.SexEnd:") + c.logged))
                 << c.name;
+            // The answer is quoted on one line, shortened.
+            const std::string line = world.Log().Entries().back().message;
+            EXPECT_EQ(line.find('\n'), line.rfind('\n')) << c.name;
+            EXPECT_LT(line.size(), 1024u) << c.name;
         } else {
             EXPECT_EQ(world.Log().Count(engine::LogType::Error), 0u) << c.name;
         }
