@@ -235,6 +235,10 @@ LuaEnv::~LuaEnv() {
     lua_close(_L);
 }
 
+bool LuaEnv::IsRunning() const {
+    return _state->core->idle.load(std::memory_order_relaxed) == nullptr;
+}
+
 int LuaEnv::ProtectedCall(int nargs, int nresults, int handler) {
     const void* was = detail::EnterCall(*_state->core);
     const int status = lua_pcall(_L, nargs, nresults, handler);
