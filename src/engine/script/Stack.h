@@ -137,10 +137,10 @@ void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void*
 // The registered class of an object whose dynamic type differs from its static one (null if none).
 const ClassInfo* FindDynamic(lua_State* L, const std::type_info& type, const Object* object);
 
-// The class to box `p` (static type T) as, and the object as a pointer to that class's type.
+// The class to box `p` (static type T, registered as `st`, null when T is not registered) as, and the
+// object as a pointer to that class's type.
 template <class T>
-const ClassInfo* ResolveClass(lua_State* L, T* p, void*& ptr) {
-    const ClassInfo* st = StateOf(L).ById(TypeId<T>());
+const ClassInfo* ResolveClass(lua_State* L, T* p, const ClassInfo* st, void*& ptr) {
     ptr = const_cast<void*>(static_cast<const void*>(p));
     if constexpr (std::is_polymorphic_v<T>) {
         const std::type_info& dyn = typeid(*p);
@@ -176,7 +176,7 @@ void PushSharedObject(lua_State* L, std::shared_ptr<T> p) {
         return;
     }
     void* ptr = nullptr;
-    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p.get()), ptr);
+    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p.get()), st, ptr);
     const Object* object = ObjectOf(p.get());
     PushNewReference(L, key, cls, ptr, object, std::const_pointer_cast<U>(std::move(p)));
 }
@@ -204,7 +204,7 @@ void PushObjectPointer(lua_State* L, T* p) {
         static_assert(sizeof(U) == 0, "objects passed to scripts by pointer must be owned by a shared_ptr");
     }
     void* ptr = nullptr;
-    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p), ptr);
+    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p), st, ptr);
     PushNewReference(L, key, cls, ptr, ObjectOf(p), std::move(shared));
 }
 
