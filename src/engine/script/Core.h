@@ -55,12 +55,29 @@ inline const void* CurrentThreadMarker() {
 struct EnvCore {
     lua_State* L = nullptr;            // null once the state is closed
     const void* mainThread = nullptr;  // CurrentThreadMarker() of the thread that made the state
-    // Protected calls the bridge has made and not finished. At 0 no Lua code runs, so the frame in use is
-    // the state's base frame, where the traceback handler waits at index 1.
-    int callDepth = 0;
+    // mainThread while the state is open and no protected call of the bridge runs, null otherwise. When it
+    // is set no Lua code runs, so the frame in use is the state's base frame, where the traceback handler
+    // waits at index 1: one comparison with the caller's marker tells a call from the frame loop that it
+    // may go straight in. Written on the main thread only; a call from another thread finds it unequal.
+    std::atomic<const void*> idle{nullptr};
     std::mutex mutex;
     std::vector<int> pending;  // references dropped off the main thread, released by the next Tick
 };
+
+// Around a protected call of the bridge: the state is busy while it runs. EnterCall answers what LeaveCall
+// restores (the marker when this is the outermost call, else null).
+inline const void* EnterCall(EnvCore& core) {
+    const void* was = core.idle.load(std::memory_order_relaxed);
+    if (was != nullptr) {
+        core.idle.store(nullptr, std::memory_order_relaxed);
+    }
+    return was;
+}
+inline void LeaveCall(EnvCore& core, const void* was) {
+    if (was != nullptr) {
+        core.idle.store(was, std::memory_order_relaxed);
+    }
+}
 
 // Releases registry reference `ref`: at once on the main thread, else at the state's next Tick.
 void ReleaseRef(const std::shared_ptr<EnvCore>& core, int ref) noexcept;
@@ -150,6 +167,8 @@ struct Box {
     std::shared_ptr<void> holder;    // reference classes: keeps the object alive
 };
 
+class BehaviourRunner;
+
 // The per-state registry of the binding layer; the state's extra space points at it.
 struct EnvState {
     LuaEnv* env = nullptr;
@@ -168,6 +187,8 @@ struct EnvState {
     bool closing = false;
     // The BindingCatalog of the state (BindingCatalog.h), made on first registration.
     std::shared_ptr<void> catalog;
+    // Calls the script behaviours' functions a run at a time (made when the first one gets a function).
+    std::shared_ptr<BehaviourRunner> behaviourRunner;
 
     const ClassInfo* ById(int id) const {
         return id < static_cast<int>(byId.size()) ? byId[static_cast<std::size_t>(id)] : nullptr;

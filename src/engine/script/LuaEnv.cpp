@@ -221,6 +221,7 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
 
     // The message handler stays at the bottom of the stack, so calls from the frame loop need not push it.
     lua_pushcfunction(_L, &detail::Traceback);
+    _state->core->idle.store(_state->core->mainThread, std::memory_order_relaxed);
 }
 
 LuaEnv::~LuaEnv() {
@@ -228,15 +229,20 @@ LuaEnv::~LuaEnv() {
     {
         std::lock_guard<std::mutex> lock(_state->core->mutex);
         _state->core->L = nullptr;
+        _state->core->idle.store(nullptr, std::memory_order_relaxed);
         _state->core->pending.clear();
     }
     lua_close(_L);
 }
 
+bool LuaEnv::IsRunning() const {
+    return _state->core->idle.load(std::memory_order_relaxed) == nullptr;
+}
+
 int LuaEnv::ProtectedCall(int nargs, int nresults, int handler) {
-    ++_state->core->callDepth;
+    const void* was = detail::EnterCall(*_state->core);
     const int status = lua_pcall(_L, nargs, nresults, handler);
-    --_state->core->callDepth;
+    detail::LeaveCall(*_state->core, was);
     return status;
 }
 

@@ -208,11 +208,8 @@ void ChangeServerInfo(const std::string& ip, int port) {
 }
 
 std::string GetMD5HashFromString(std::string_view s, std::optional<std::string_view> key) {
-    std::string input(s);
-    if (key) {
-        input += *key;
-    }
-    return engine::digest::Md5Hex(input);
+    // The text and the key are hashed where they are, one after the other: no joined copy.
+    return engine::digest::Md5Hex(s, key.value_or(std::string_view()));
 }
 
 std::int64_t LocalNowTicks() {
