@@ -234,6 +234,8 @@ LuaEnv::~LuaEnv() {
         _state->core->pending.clear();
     }
     lua_close(_L);
+    // Boxes Lua freed without finalizing them (their metatable had lost its __gc) left their slots.
+    _state->holders.ReleaseAll();
 }
 
 int LuaEnv::ProtectedCall(int nargs, int nresults, int handler) {
