@@ -59,6 +59,7 @@ read_globals = {
     AssetsList = { other_fields = true },
     AsyncOperation = { other_fields = true },
     AudioClip = { other_fields = true },
+    AudioSource = { other_fields = true },
     AxisEventRecord = { other_fields = true },
     Behaviour = { other_fields = true },
     Bounds = { other_fields = true },
@@ -223,6 +224,8 @@ read_globals = {
     RuntimePlatform = { other_fields = true },
     SDKBase = { other_fields = true },
     SDKManager = { other_fields = true },
+    SceneBehaviour = { other_fields = true },
+    SceneManager = { other_fields = true },
     SceneObject = { other_fields = true },
     Screen = {
         other_fields = true,

@@ -84,7 +84,7 @@ public:
         // Prefabs and scenes may carry the client's own components (buttons, widgets, the launch
         // sequence) as well as the engine's.
         engine::RegisterEngineTypes();
-        RegisterSystemTypes();
+        RegisterSystemComponentTypes();
         for (unsigned char c : _o.keyMaJia) {
             if (c < 0x20 || c >= 0x7F) {
                 throw BundlerError("the repackaging key must be printable ASCII");

@@ -57,6 +57,16 @@ std::optional<int> ParseClientOptions(int argc, const char* const* argv, ClientO
     app.add_option("--trust", options.trustedAuthorities,
                    "a certificate authority file (PEM) that HTTPS requests trust beside the system's")
         ->check(CLI::ExistingFile);
+    app.add_option("--login", options.login,
+                   "the login service, scheme://host:port (its /login/getLoginParams gives the server "
+                   "configuration: the store, the game server); default: the release's");
+    app.add_option("--store", options.store,
+                   "the resource store the hot update fetches from, in place of the server configuration's "
+                   "\"Resource\" (the address its files are under, without a closing /)");
+    app.add_option("--log-level", options.logLevel,
+                   "the lowest kind of log line shown: debug (also the client's informational lines), info, "
+                   "warning or error")
+        ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
     client::AddLauncherOptions(app, options.launcher);
 
     ScriptOptions& script = options.scriptOptions;

@@ -1,7 +1,8 @@
 // The command line of `kestrel`: the desktop client's options, and `kestrel script` with its own.
 //
 //   kestrel [--streaming-assets DIR] [--persistent-data DIR] [--seconds N] [--fps N] [--trust CA.pem]
-//           [--resources DIR] [--headless] [--snapshot FILE.png]
+//           [--login URL] [--store URL] [--log-level LEVEL] [--resources DIR] [--headless] [--snapshot
+//           FILE.png]
 //   kestrel [client options] script [script options] (FILE.lua | - | -e CODE) [ARGS...]
 //   kestrel api-docs DIR [--luacheckrc FILE]
 //
@@ -37,6 +38,13 @@ struct ClientOptions {
     int fps = 30;
     // Extra certificate authorities (PEM files) that HTTPS requests trust beside the system's.
     std::vector<std::string> trustedAuthorities;
+    // The login service ("scheme://host:port"); empty: the release's.
+    std::string login;
+    // The resource store, in place of the server configuration's "Resource"; empty: the configuration's.
+    std::string store;
+    // The lowest kind of log line shown: "debug" (also the client's informational lines, as a build with
+    // its log flag on), "info", "warning" or "error".
+    std::string logLevel = "info";
     // The built-in resources, the window and the last frame's picture (Launcher.h).
     client::LauncherOptions launcher;
 

@@ -17,13 +17,17 @@
 #include "engine/Engine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Files.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Statics.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
+#include "launch/config/ServerConfig.h"
+#include "launch/paths/AssetDataPath.h"
 #include "system/SystemTypes.h"
 
 namespace {
@@ -38,6 +42,19 @@ void WarnAboutStreamingAssets(const std::string& dir) {
     } else if (std::filesystem::is_empty(dir, ec)) {
         std::fprintf(stderr, "kestrel: warning: the streaming-assets directory %s is empty\n", dir.c_str());
     }
+}
+
+// Shows log lines from `level` on; "debug" also turns the client's informational lines on.
+void ApplyLogLevel(const std::string& level) {
+    engine::LogType minimum = engine::LogType::Info;
+    if (level == "warning") {
+        minimum = engine::LogType::Warning;
+    } else if (level == "error") {
+        minimum = engine::LogType::Error;
+    }
+    AssetDataPath::IsLog = AssetDataPath::IsLog || level == "debug";
+    engine::Debug::ClearSinks();
+    engine::Debug::AddConsoleSink(minimum);
 }
 
 }  // namespace
@@ -64,6 +81,11 @@ int main(int argc, char** argv) {
 
     engine::RegisterEngineTypes();
     RegisterSystemTypes();
+    ApplyLogLevel(options.logLevel);
+    if (!options.login.empty()) {
+        ServerConfig::LoginService = options.login;
+    }
+    ServerConfig::StoreOverride = options.store;
     try {
         for (const auto& file : options.trustedAuthorities) {
             engine::WebRequest::AddTrustedAuthorityFile(file);
@@ -87,8 +109,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     double elapsed = engine::Time::RealtimeSinceStartup();
+    const std::string scene = engine::SceneManager::ActiveScene().Name();
     player.Shutdown();
     std::printf("kestrel: %lld frames in %.2f s (%.1f fps), scene %s, exit 0\n",
-                static_cast<long long>(frames), elapsed, elapsed > 0 ? frames / elapsed : 0.0, "Launch");
+                static_cast<long long>(frames), elapsed, elapsed > 0 ? frames / elapsed : 0.0, scene.c_str());
+    // Process state goes in order while everything it refers to is still there (open bundles, the
+    // connection's threads), not in whatever order the statics' destructors would take at exit.
+    engine::ResetStatics();
     return 0;
 }

@@ -4,4 +4,9 @@
 // components call it in their fixtures. Calling it again does nothing new.
 #pragma once
 
+// The component types alone, for tools that read and write prefabs and scenes without running the
+// client (the bundle tool), so that no link between subsystems is replaced under a running test.
+void RegisterSystemComponentTypes();
+
+// The component types and the links between subsystems.
 void RegisterSystemTypes();

@@ -890,6 +890,26 @@ Screen = {}
 ---@param b integer
 function Screen.SetResolution(a, b) end
 
+---Scenes by name: those of the built-in resources and of loaded scene bundles, by their short name
+---("Town") or full name ("Assets/Scenes/Town.kestrel").
+---@class SceneManager
+---@field activeSceneName string (static) (read-only) The name of the scene new objects go into.
+SceneManager = {}
+
+---Replaces every scene object not marked to survive scene loads with the scene's objects (inside a frame at its end); an unknown name raises an error.
+---@param name string
+function SceneManager.LoadScene(name) end
+
+---The same, answering an `AsyncOperation` that is done when the scene is loaded.
+---@param name string
+---@return AsyncOperation
+function SceneManager.LoadSceneAsync(name) end
+
+---Whether a scene of that name is known.
+---@param name string
+---@return boolean
+function SceneManager.HasScene(name) end
+
 ---Persisted settings, saved at the end of any frame that changed them: `SetInt(key, v)`,
 ---`GetInt(key[, default])`, `SetFloat`, `GetFloat(key[, default])`, `SetString`,
 ---`GetString(key[, default])`, `HasKey`, `DeleteKey`, `DeleteAll`, `Save()` (true when written).
@@ -1534,6 +1554,26 @@ function AudioClip:GetData(offsetSamples, valueCount) end
 ---@param offsetSamples integer
 ---@return boolean
 function AudioClip:SetData(values, offsetSamples) end
+
+---A component that plays clips through the engine's mixer: its own `clip` (`Play`) or any clip once over
+---what it is playing (`PlayOneShot`). Disabling or destroying the source stops its sounds. Without a sound
+---device (headless) sounds take as long as they would on one.
+---@class AudioSource: Behaviour
+---@field clip AudioClip The clip `Play` starts.
+---@field volume number 0 to 1: the volume of what `Play` starts and the factor of a one-shot's own volume.
+---@field isPlaying boolean (read-only) Whether a sound of the source is still playing.
+AudioSource = {}
+
+---Plays `clip` from its start, stopping what the source played before.
+function AudioSource:Play() end
+
+---Plays the clip once at `volumeScale` (default 1) times the source's volume, over what is playing.
+---@param clip AudioClip
+---@param volumeScale? number
+function AudioSource:PlayOneShot(clip, volumeScale) end
+
+---Stops every sound of the source.
+function AudioSource:Stop() end
 
 ---@enum WrapMode
 WrapMode = {
@@ -3509,17 +3549,50 @@ function ABTemporary:Destroy() end
 ---@field Assets Object[] The objects authored on a scene or template object.
 AssetsList = {}
 
----The script host.
+---The script host. It owns the Lua state, runs `require 'Launch'` in its script environment (a table
+---that falls back to the globals and holds the host as `self`) and calls the entry script's functions:
+---
+---| Name | Looked up in | Required | Called |
+---|---|---|---|---|
+---| `LaunchStart()` | script environment | no | once, by `OnLuaInitialization` |
+---| `LaunchUpdate()` | script environment | yes | every frame, after the frame timers and the connection's hand-over |
+---| `LaunchLateUpdate()` | script environment | yes | every frame after all frame updates, before the Lua state's maintenance tick |
+---| `LaunchCommand(name, ...)` | script environment | no | `("ApplicationPause", paused)` on pause and resume |
+---| `SoundPlay(id)` | global table | no | by `TotalManager.PlaySound(id)` (the buttons' click sound) |
+---| `SceneStart()` | script environment | when scenes carry `SceneBehaviour` | before such a scene's first frame |
+---
+---An error in one of the per-frame functions is logged with the script's file and line
+---("TotalManager.Update: Assets/Script/Lua/Launch.bytes:12: ...") and the loop goes on the next frame.
+---Local notifications are armed with the platform when the game goes to the background or quits and
+---cancelled when it comes back.
 ---@class TotalManager: Behaviour
+---@field ScriptEnv any (read-only) The entry script's environment table.
+---@field LuaCommand any (read-only) The scripts' `LaunchCommand` (nil before initialisation).
+---@field Initialization boolean (read-only) True once the frame loop runs.
 TotalManager = {}
 
 ---The host, created on first use on the surviving scene object "TotalManager".
 ---@return TotalManager
 function TotalManager.GetInstance() end
 
+---Fetches the entry functions, calls `LaunchStart`, releases the script bundles and starts the frame loop; the host calls it itself unless the SDK dictionary's "IsShowRequirePorgress" is "true".
+function TotalManager:OnLuaInitialization() end
+
+---Registers a local notification and arms it: `week` -1 daily, 0 to 6 once on that weekday (0 Sunday); `time` "hour:minute" (an error otherwise, after the record is kept). An id already registered keeps its first record.
+---@param id integer
+---@param week integer
+---@param time string
+---@param title string
+---@param content string
+function TotalManager:AddNotificationMessage(id, week, time, title, content) end
+
 ---Calls the scripts' global "SoundPlay" with the id when the host exists and the function was found; otherwise nothing happens (the client's buttons call it on each click)
 ---@param id integer
 function TotalManager.PlaySound(id) end
+
+---A component of game scenes, without members: before its scene's first frame it calls `SceneStart()` of the script environment (creating the host when there is none) and removes itself.
+---@class SceneBehaviour: Behaviour
+SceneBehaviour = {}
 
 ---@enum RectTransform.Axis
 RectTransform.Axis = {

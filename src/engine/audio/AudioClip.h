@@ -1,6 +1,6 @@
 // An audio clip: sample data in memory, interleaved by channel, with its channel count and frequency.
-// The engine plays nothing itself here; clips are data that bundles carry and that the system's audio
-// functions cut, convert and rebuild.
+// Clips are data that bundles carry and that the system's audio functions cut, convert and rebuild; audio
+// sources play them (AudioSource.h).
 #pragma once
 
 #include <cstdint>

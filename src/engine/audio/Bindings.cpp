@@ -1,7 +1,7 @@
 // What scripts see of the audio layer: audio clips, the sample data that bundles carry and that the
-// system's audio functions cut and rebuild. Sample values are interleaved by channel and read and written
-// as Lua arrays of numbers. The script API reference is generated from
-// these registrations.
+// system's audio functions cut and rebuild, and audio sources, which play them. Sample values are
+// interleaved by channel and read and written as Lua arrays of numbers. The script API reference is
+// generated from these registrations.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/script/Binder.h"
 
@@ -18,7 +19,8 @@ void engine_audio(LuaEnv& env) {
     // The members that the type registry declares become properties of the classes below.
     engine::RegisterAudioTypes();
     Page(env, "Audio clips for scripts",
-         "What scripts see of the audio layer: `AudioClip`, sample data in memory.");
+         "What scripts see of the audio layer: `AudioClip`, sample data in memory, and `AudioSource`, which "
+         "plays clips.");
     Class<AudioClip, Object>(
         env, "AudioClip",
         R"md(Sample data in memory, values interleaved by channel (for two channels: left, right, left, right, …).)md")
@@ -60,6 +62,23 @@ void engine_audio(LuaEnv& env) {
         .Method("SetData", &AudioClip::SetData,
                 "(values, offsetSamples) Writes from frame `offsetSamples` on, wrapping round; values beyond "
                 "one clip length are ignored; false for an empty clip or a negative offset.");
+
+    Class<AudioSource, Behaviour>(
+        env, "AudioSource",
+        R"md(A component that plays clips through the engine's mixer: its own `clip` (`Play`) or any clip once over
+what it is playing (`PlayOneShot`). Disabling or destroying the source stops its sounds. Without a sound
+device (headless) sounds take as long as they would on one.)md")
+        .Method("Play", &AudioSource::Play,
+                "Plays `clip` from its start, stopping what the source played before.")
+        .Method(
+            "PlayOneShot",
+            [](AudioSource& s, const AudioClip& shot, std::optional<float> scale) {
+                s.PlayOneShot(shot, scale.value_or(1.0f));
+            },
+            "(clip, volumeScale) Plays the clip once at `volumeScale` (default 1) times the source's volume, "
+            "over what is playing.")
+        .Method("Stop", &AudioSource::Stop, "Stops every sound of the source.")
+        .Property("isPlaying", &AudioSource::IsPlaying, "Whether a sound of the source is still playing.");
 }
 
 }  // namespace engine::script::bindings

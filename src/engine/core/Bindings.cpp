@@ -19,6 +19,8 @@
 #include "engine/core/LayerMask.h"
 #include "engine/core/Math.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -619,6 +621,24 @@ with the constants `Screen.NeverSleep` and `Screen.SystemSetting`); `SetResoluti
         .Constant("NeverSleep", Screen::NeverSleep)
         .Constant("SystemSetting", Screen::SystemSetting)
         .Function("SetResolution", &Screen::SetResolution);
+
+    Namespace(
+        env, "SceneManager",
+        R"md(Scenes by name: those of the built-in resources and of loaded scene bundles, by their short name
+("Town") or full name ("Assets/Scenes/Town.kestrel").)md")
+        .Function(
+            "LoadScene", [](const std::string& name) { SceneManager::LoadScene(name); },
+            "(name) Replaces every scene object not marked to survive scene loads with the scene's "
+            "objects (inside a frame at its end); an unknown name raises an error.")
+        .Function(
+            "LoadSceneAsync", [](const std::string& name) { return SceneManager::LoadSceneAsync(name); },
+            "(name) The same, answering an `AsyncOperation` that is done when the scene is loaded.")
+        .Function(
+            "HasScene", [](const std::string& name) { return SceneManager::HasScene(name); },
+            "(name) Whether a scene of that name is known.")
+        .StaticProperty(
+            "activeSceneName", [] { return SceneManager::ActiveScene().Name(); },
+            "The name of the scene new objects go into.");
 
     Namespace(env, "PlayerPrefs",
               R"md(Persisted settings, saved at the end of any frame that changed them: `SetInt(key, v)`,

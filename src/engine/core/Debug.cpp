@@ -116,6 +116,9 @@ const char* LogTypeName(LogType type) {
 }
 
 void ConsoleLogSink::Write(LogType type, std::string_view message) {
+    if (type < _minimum) {
+        return;
+    }
     std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
 }
 
@@ -240,8 +243,8 @@ void Debug::ClearSinks() {
     s.sinks.clear();
 }
 
-void Debug::AddConsoleSink() {
-    AddSink(std::make_shared<ConsoleLogSink>());
+void Debug::AddConsoleSink(LogType minimum) {
+    AddSink(std::make_shared<ConsoleLogSink>(minimum));
 }
 
 }  // namespace engine

@@ -23,10 +23,14 @@ public:
     virtual void Write(LogType type, std::string_view message) = 0;
 };
 
-// Writes each line to standard error, prefixed by its type.
+// Writes each line of `minimum` or worse to standard error, prefixed by its type.
 class ConsoleLogSink final : public LogSink {
 public:
+    explicit ConsoleLogSink(LogType minimum = LogType::Info) : _minimum(minimum) {}
     void Write(LogType type, std::string_view message) override;
+
+private:
+    LogType _minimum;
 };
 
 // Appends each line to a file; the file is opened once, lines are flushed as they are written.
@@ -85,8 +89,9 @@ public:
     static void RemoveSink(const std::shared_ptr<LogSink>& sink);
     // Removes every sink, the console included.
     static void ClearSinks();
-    // The console sink is installed by default; this puts it back after ClearSinks().
-    static void AddConsoleSink();
+    // The console sink is installed by default; this puts it back after ClearSinks(), showing lines of
+    // `minimum` or worse.
+    static void AddConsoleSink(LogType minimum = LogType::Info);
 };
 
 }  // namespace engine

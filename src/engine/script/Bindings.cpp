@@ -65,9 +65,9 @@ frame loop logs it (the exception line shows `Scripts/Ticker:3: callback went wr
 
 ## Modules
 
-`require` consults the host's module loader first (the script host's loader reads scripts from the script
-bundles), then Lua's standard searchers. Built-in modules: `lpeg` (and, from the modules library,
-`rapidjson` and `protobuf.c`). Chunks load from source text; precompiled bytecode is refused unless the host
+`require` finds the built-in modules first: `lpeg` (and, from the modules library, `rapidjson` and
+`protobuf.c`); then it consults the host's module loader (the script host's loader reads scripts from the
+script bundles), then Lua's searchers of files. Chunks load from source text; precompiled bytecode is refused unless the host
 allows it, since malformed bytecode can crash the virtual machine.
 
 ## `kestrel script`

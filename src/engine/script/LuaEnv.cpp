@@ -357,13 +357,16 @@ void LuaEnv::SetModuleSearcher(ModuleSearcher searcher) {
     KESTREL_STACK_CHECK(_L, 0);
     lua_getglobal(_L, "package");
     if (lua_istable(_L, -1) && lua_getfield(_L, -1, "searchers") == LUA_TTABLE) {
-        // First in the list: the loader is consulted before the standard searchers.
-        for (auto i = static_cast<lua_Integer>(lua_rawlen(_L, -1)); i >= 1; --i) {
+        // Second in the list, after the preload searcher: the built-in modules keep their names, and the
+        // loader is consulted before the searchers of Lua and C files.
+        const auto n = static_cast<lua_Integer>(lua_rawlen(_L, -1));
+        const lua_Integer at = n >= 1 ? 2 : 1;
+        for (lua_Integer i = n; i >= at; --i) {
             lua_rawgeti(_L, -1, i);
             lua_rawseti(_L, -2, i + 1);
         }
         lua_pushcfunction(_L, &LuaEnv::Searcher);
-        lua_rawseti(_L, -2, 1);
+        lua_rawseti(_L, -2, at);
         _searcherInstalled = true;
         lua_pop(_L, 2);
         return;

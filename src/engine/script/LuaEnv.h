@@ -1,6 +1,6 @@
 // The Lua state of the script bridge: chunks run under a chunk name with an environment table, tables and
-// metatables, a custom module loader searched before the standard searchers, built-in C modules, function
-// handles fetched by name, and the per-frame maintenance tick.
+// metatables, a custom module loader searched after the built-in C modules and before the file searchers,
+// function handles fetched by name, and the per-frame maintenance tick.
 //
 // Ownership: a LuaEnv owns its lua_State and the binding registry of that state (the classes registered
 // for scripts through Binder.h). Values that C++ keeps are LuaRef handles (see LuaRef.h). Main thread
@@ -59,8 +59,9 @@ public:
     void SetMetatable(const LuaRef& table, const LuaRef& metatable);
     LuaRef GetMetatable(const LuaRef& value) const;
 
-    // The custom module loader, consulted by `require` before the standard searchers; its chunks are
-    // named after the module path. Setting it again replaces it; an empty function removes it.
+    // The custom module loader, consulted by `require` after the built-in modules (AddBuiltinModule) and
+    // before the searchers of Lua and C files; its chunks are named after the module path. Setting it
+    // again replaces it; an empty function removes it.
     void SetModuleLoader(ModuleLoader loader);
     // The same with a searcher that names each module's chunk itself. It replaces the module loader.
     void SetModuleSearcher(ModuleSearcher searcher);

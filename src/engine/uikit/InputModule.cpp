@@ -40,6 +40,12 @@ std::shared_ptr<SceneObject> InputModule::FindCommonRoot(SceneObject* a, SceneOb
 
 void InputModule::HandlePointerExitAndEnter(PointerEventRecord& data,
                                             const std::shared_ptr<SceneObject>& newEnter) {
+    // What was destroyed since the pointer last moved (a window closed under it) is left behind: it gets
+    // no exit, and its torn-down transforms are not walked.
+    if (IsNull(data.pointerEnter)) {
+        data.pointerEnter.reset();
+    }
+    std::erase_if(data.hovered, [](const std::shared_ptr<SceneObject>& h) { return IsNull(h); });
     if (!newEnter || !data.pointerEnter) {
         for (const auto& h : std::vector<std::shared_ptr<SceneObject>>(data.hovered)) {
             EventDispatch::Execute(h, data, EventDispatch::pointerExitHandler);

@@ -13,6 +13,7 @@
 #include "engine/gles/GlesDevice.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture2D.h"
+#include "engine/window/DesktopAudio.h"
 #include "engine/window/DesktopWindow.h"
 
 namespace engine {
@@ -53,6 +54,11 @@ DesktopScreen::DesktopScreen(Player& player, const Options& options, std::string
                           gpuError);
     }
     if (_window) {
+        std::string audioError;
+        _audio = DesktopAudio::Open(&audioError);
+        if (!_audio) {
+            Debug::Log("DesktopScreen: no sound (" + audioError + ")");
+        }
         _pumpHook = _player.AddHook(FramePhase::EarlyUpdate, [this] { _window->PumpEvents(_player); });
         // After the frame's deferred work, so the picture shows the frame's final state.
         _drawHook = _player.AddHook(

@@ -1,8 +1,9 @@
 // The desktop client's screen: every frame of the player, the window's events are taken before the
 // frame's updates, and at the end of the frame the canvases are drawn into a frame buffer and handed to
 // the presenter (the window). With the GL device, the device draws each frame in the render phase and
-// shows it in the window itself. Without a window (no display, or headless on purpose) the frames run as
-// they are and nothing is drawn until a picture of the screen is asked for.
+// shows it in the window itself. With a window comes the sound device, where one opens. Without a window (no
+// display, or headless on purpose) the frames run as they are and nothing is drawn until a picture of the
+// screen is asked for.
 //
 // Ownership: the client holds it for the player's run; it removes its frame hooks when it goes.
 #pragma once
@@ -16,6 +17,7 @@
 
 namespace engine {
 
+class DesktopAudio;
 class DesktopWindow;
 class GlesDevice;
 class Player;
@@ -61,6 +63,7 @@ private:
 
     Player& _player;
     std::unique_ptr<DesktopWindow> _window;
+    std::unique_ptr<DesktopAudio> _audio;
     // Declared after the window: it goes first, with its context.
     std::shared_ptr<GlesDevice> _device;
     FramePresenter* _presenter = nullptr;

@@ -38,6 +38,7 @@ std::string PostWebRequestURL;
 bool Flags = false;
 std::string ServerConfigParams;
 std::string LoginService;
+std::string StoreOverride;
 
 namespace {
 
@@ -59,6 +60,7 @@ void InitStatics() {
     Flags = false;
     ServerConfigParams.clear();
     LoginService = std::string(release::ServerConfig_LoginService);
+    StoreOverride.clear();
 }
 
 // Initialises the statics at start and on every reset of process state.
@@ -179,7 +181,7 @@ void ReadServerConfig(std::string_view text) {
     ServerConfigParams = std::string(text);
     ResVersion = ParseInt32(GameUtils::GetJson("ResVersion", text), "\"ResVersion\"");
     ClientVersion = ParseInt32(GameUtils::GetJson("ClientVersion", text), "\"ClientVersion\"");
-    Resource = GameUtils::GetJson("Resource", text);
+    Resource = StoreOverride.empty() ? GameUtils::GetJson("Resource", text) : StoreOverride;
     Client = GameUtils::GetJson("Client", text);
     UpdateNotice = GameUtils::GetJson("UpdateNotice", text);
     ServerList = GameUtils::GetJson("ServerList", text);

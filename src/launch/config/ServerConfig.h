@@ -48,6 +48,9 @@ extern std::string ServerConfigParams;
 // Not visible to scripts: the login service's scheme, host and port (release setting
 // `ServerConfig_LoginService`); the desktop client and tests point it at a local service.
 extern std::string LoginService;
+// Not visible to scripts: a resource store that replaces the server configuration's "Resource" each time
+// one is read (the desktop client's --store; empty: the configuration's own).
+extern std::string StoreOverride;
 
 // The address of the server configuration, computed on each call: the package file
 // AssetDataPath::StreamingAssetsPath + "ServerConfig" while `DateTicks` is set or when the channel

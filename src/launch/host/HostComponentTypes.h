@@ -2,5 +2,5 @@
 #pragma once
 
 // Registers `TotalManager`, so that scenes, prefabs and scripts (GetComponent("TotalManager")) know it by
-// name.
+// name, and `SceneBehaviour`, which game scenes carry.
 void RegisterHostComponentTypes();

@@ -176,9 +176,13 @@ TEST(ScriptRunner, WarnsAboutRequestsAndRoutinesStillRunningAtExit) {
 
 TEST(ClientProgram, RefusesBadCommandLinesWithStatusTwo) {
     const std::vector<std::vector<std::string>> usage = {
-        {"--fps", "0"}, {"--seconds", "-1"},
-        {"--bogus"},    {"--trust", "/nonexistent.pem"},
-        {"script"},     {"script", "--frames", "-1", "-e", "x = 1"},
+        {"--fps", "0"},
+        {"--seconds", "-1"},
+        {"--bogus"},
+        {"--trust", "/nonexistent.pem"},
+        {"--log-level", "loud"},
+        {"script"},
+        {"script", "--frames", "-1", "-e", "x = 1"},
     };
     for (const auto& args : usage) {
         ProgramResult r = Kestrel(args);

@@ -126,11 +126,18 @@ TEST(LuaEnvTest, CustomLoaderIsSearchedBeforeTheStandardSearchers) {
         EXPECT_NE(e.Message().find("no module 'Missing' in the module loader"), std::string::npos)
             << e.Message();
     }
+    // A built-in module keeps its name even when the loader would answer for it (a loader over a
+    // script source refuses every name it lacks).
+    env.AddBuiltinModule("lpeg", &engine::script::OpenLpeg);
+    env.SetModuleLoader([](std::string_view path) -> std::optional<std::string> {
+        throw std::runtime_error("NotFind: " + std::string(path));
+    });
+    EXPECT_EQ(env.DoString("return type(require('lpeg').match)", "t7")[0].As<std::string>(), "function");
     // A module loaded by the loader reports errors under its own name.
     env.SetModuleLoader(
         [](std::string_view) { return std::optional<std::string>("local t = nil\nreturn t.x"); });
     try {
-        env.DoString("require 'Bad'", "t7");
+        env.DoString("require 'Bad'", "t8");
         FAIL() << "no error";
     } catch (const LuaError& e) {
         EXPECT_NE(e.Message().find("Bad:2:"), std::string::npos) << e.Message();

@@ -154,6 +154,29 @@ TEST(EventSystemTest, APressAndReleaseOverTheSameObjectClicks) {
     EXPECT_EQ(rec.log, (std::vector<std::string>{"O:exit", "T:enter", "T:down", "T:up", "T:click1"}));
 }
 
+TEST(EventSystemTest, AnObjectDestroyedUnderThePointerIsLeftBehind) {
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    engine::testing::UiScene ui(200, 200);
+    Recorder rec;
+    auto window = ui.Rect("Window", {100, 100}, {100, 100});
+    rec.Attach(*ui.AddImage("T", {50, 50}, {50, 50}, Color::White(), window.get())->GetSceneObject());
+    rec.Attach(*ui.AddImage("O", {20, 20}, {20, 20}, Color::White())->GetSceneObject());
+    world.Step();
+    PointerInput::Click({100, 100});
+    world.Step();
+    ASSERT_EQ(rec.log, (std::vector<std::string>{"T:enter", "T:down", "T:up", "T:click1"}));
+
+    // The window closes under the pointer (torn down at the end of the frame), and nothing but the pointer's
+    // own record still refers to it; the next press is elsewhere.
+    rec.log.clear();
+    Destroy(window.get());
+    window.reset();
+    world.Step();
+    PointerInput::Click({20, 20});
+    world.Step();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"O:enter", "O:down", "O:up", "O:click1"}));
+}
+
 TEST(EventSystemTest, ClickCountRisesForQuickPressesOnTheSameObject) {
     engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
     engine::testing::UiScene ui(200, 200);

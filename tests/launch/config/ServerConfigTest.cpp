@@ -38,6 +38,11 @@ TEST(ServerConfig, ReadsEveryKeyOfTheServersFormat) {
     EXPECT_EQ(ServerConfig::ClientMsgUrl, "http://msg.test/");
     EXPECT_EQ(ServerConfig::PostWebRequestURL, "http://api.test/webapi?");
     EXPECT_FALSE(ServerConfig::Flags);  // "0" against the build's 1
+
+    // A store given to the client replaces the configuration's, read after read.
+    ServerConfig::StoreOverride = "http://staging.test/store/";
+    ServerConfig::ReadServerConfig(kAnswer);
+    EXPECT_EQ(ServerConfig::Resource, "http://staging.test/store/");
 }
 
 TEST(ServerConfig, RequiredVersionsThatDoNotParseFailTheConfiguration) {

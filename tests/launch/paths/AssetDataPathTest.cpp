@@ -84,7 +84,7 @@ TEST(AssetDataPath, OneInstanceThatKeepsTheScreenAwakeAndBringsTheBridge) {
 
 TEST(AssetDataPath, DefaultsAreTheReleaseSwitches) {
     engine::testing::World world;
-    // The demo release is an ordinary mainland release with the default switches.
+    // The demo release is an ordinary mainland release that downloads part of its files while playing.
     EXPECT_EQ(AssetDataPath::ChannelStatus, 1);
     EXPECT_EQ(AssetDataPath::ClientVersion, 3);
     EXPECT_EQ(AssetDataPath::ResVersion, 1000004);
@@ -93,7 +93,7 @@ TEST(AssetDataPath, DefaultsAreTheReleaseSwitches) {
     EXPECT_TRUE(AssetDataPath::IsAssetBundle);
     EXPECT_TRUE(AssetDataPath::IsScriptBundle);
     EXPECT_TRUE(AssetDataPath::isUserAgreement);
-    EXPECT_FALSE(AssetDataPath::HotFixPlayAndDown);
+    EXPECT_TRUE(AssetDataPath::HotFixPlayAndDown);
     EXPECT_FALSE(AssetDataPath::IsLog);
     EXPECT_FALSE(AssetDataPath::IsHotfixNow);
     EXPECT_EQ(AssetDataPath::KeyMaJia, "");

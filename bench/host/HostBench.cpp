@@ -1,0 +1,141 @@
+// The script host's own cost per frame with empty script functions: its update (frame timers, the idle
+// connection's hand-over, "LaunchUpdate") and late update ("LaunchLateUpdate", the Lua state's
+// maintenance tick), beside the floor of the same two empty Lua functions of the same state called with
+// plain lua_pcall and one incremental collection step.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Bundler.h"
+#include "engine/Engine.h"
+#include "engine/core/Files.h"
+#include "engine/testing/World.h"
+#include "launch/host/TotalManager.h"
+#include "launch/paths/AssetDataPath.h"
+#include "system/SystemTypes.h"
+
+namespace {
+
+const char* kEntry = R"(
+function LaunchUpdate() end
+function LaunchLateUpdate() end
+)";
+
+// A world whose host has started an entry script of empty functions from a script bundle.
+struct HostWorld {
+    engine::testing::World world{engine::RegisterEngineTypes};
+    std::shared_ptr<TotalManager> host;
+
+    HostWorld() {
+        RegisterSystemTypes();
+        const std::string src = world.Root() + "/src";
+        engine::files::EnsureDirectory(src + "/Script/Lua");
+        engine::files::EnsureDirectory(src + "/Script/Config");
+        engine::files::WriteAtomic(src + "/Script/Lua/Launch.lua", kEntry);
+        engine::files::WriteAtomic(src + "/Script/Config/Empty.lua", "return {}");
+        engine::files::WriteAtomic(
+            src + "/map.json",
+            R"({"bundles": [], "scripts": {"lua": "Script/Lua", "config": "Script/Config"}})");
+        bundler::Options o;
+        o.sourceDir = src;
+        o.mapFile = src + "/map.json";
+        o.streamingDir = world.StreamingAssets();
+        o.version = 1;
+        bundler::Build(o);
+        AssetDataPath::SandPath = world.StreamingAssets();
+        AssetDataPath::StreamingAssetsPath = "file://" + world.StreamingAssets() + "/";
+        AssetDataPath::PersistentDataPath = "file://" + world.PersistentData() + "/";
+        AssetDataPath::IsAssetBundle = true;
+        AssetDataPath::IsScriptBundle = true;
+        host = TotalManager::GetInstance();
+        // The script bundles come through the web loader's file fetches.
+        for (int i = 0; i < 2000 && !host->Initialization(); ++i) {
+            world.Step();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+};
+
+void BM_HostFrameWithEmptyScriptFunctions(benchmark::State& state) {
+    HostWorld w;
+    if (!w.host->Initialization()) {
+        state.SkipWithError("the host did not start");
+        return;
+    }
+    for (auto _ : state) {
+        w.host->Update();
+        w.host->LateUpdate();
+    }
+}
+BENCHMARK(BM_HostFrameWithEmptyScriptFunctions);
+
+// The update step alone (frame timers, the connection's hand-over, "LaunchUpdate"), whose floor is one
+// lua_pcall: what the host adds around the scripts without the collection step.
+void BM_HostUpdateStep(benchmark::State& state) {
+    HostWorld w;
+    if (!w.host->Initialization()) {
+        state.SkipWithError("the host did not start");
+        return;
+    }
+    for (auto _ : state) {
+        w.host->Update();
+    }
+}
+BENCHMARK(BM_HostUpdateStep);
+
+void BM_PlainLuaCallOfLaunchUpdate(benchmark::State& state) {
+    HostWorld w;
+    if (!w.host->Initialization()) {
+        state.SkipWithError("the host did not start");
+        return;
+    }
+    lua_State* L = w.host->LuaState()->State();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "LaunchUpdate");
+    const int update = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, update);
+        lua_pcall(L, 0, 0, 0);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, update);
+    lua_settop(L, top);
+}
+BENCHMARK(BM_PlainLuaCallOfLaunchUpdate);
+
+// The floor: the same two functions of the host's own Lua state (with every script-visible class
+// registered, so its collection steps walk the same heap) through lua_pcall, and one incremental
+// collection step, as the maintenance tick makes.
+void BM_PlainLuaCallsOfTheSameFunctions(benchmark::State& state) {
+    HostWorld w;
+    if (!w.host->Initialization()) {
+        state.SkipWithError("the host did not start");
+        return;
+    }
+    lua_State* L = w.host->LuaState()->State();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "LaunchUpdate");
+    const int update = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "LaunchLateUpdate");
+    const int late = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, update);
+        lua_pcall(L, 0, 0, 0);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, late);
+        lua_pcall(L, 0, 0, 0);
+        lua_gc(L, LUA_GCSTEP, 0);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, update);
+    luaL_unref(L, LUA_REGISTRYINDEX, late);
+    lua_settop(L, top);
+}
+BENCHMARK(BM_PlainLuaCallsOfTheSameFunctions);
+
+}  // namespace
+
+BENCHMARK_MAIN();

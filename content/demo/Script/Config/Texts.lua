@@ -1,0 +1,23 @@
+-- The texts of the demo's windows.
+return {
+    account = "Account: %s",
+    choose_realm = "Choose a realm above, then enter.",
+    fetching_realms = "Fetching the realms...",
+    realms_failed = "The realm list could not be fetched (%s).",
+    notice_failed = "The notice could not be fetched (%s).",
+    connecting = "Connecting to %s...",
+    connect_failed = "The realm cannot be reached. Press to try again.",
+    logging_in = "Logging in as %s...",
+    fetching_town = "Fetching the town... %d%%",
+    realm = "Realm: %s",
+    place_town = "Market square",
+    place_loading = "Travelling...",
+    connected = "Connected",
+    reconnecting = "Reconnecting...",
+    hello = "Hello from %s!",
+    chat_line = "<color=#FFD278>%s</color>: %s",
+    notice_line = "<color=#9FD0FF>Herald</color>: %s",
+    connection_lost = "The connection was lost; reconnecting...",
+    menu_soon = "The %s opens in a later version.",
+    evening_market = "The evening market opens in the harbour.",
+}
