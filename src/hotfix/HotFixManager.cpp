@@ -11,6 +11,7 @@
 #include <kestrel/ReleaseSettings.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Files.h"
 #include "engine/core/SceneObject.h"
 #include "hotfix/HotFixComparison.h"
@@ -301,7 +302,8 @@ void HotFixManager::OnCompareLocal() {
 }
 
 void HotFixManager::RemoteFailed(const std::string& reason) {
-    L::LogError("HotFixManager: the version file " + _remoteUrl + " was refused: " + reason);
+    L::LogError("HotFixManager: the version file " + engine::Debug::Quote(_remoteUrl) +
+                " was refused: " + reason);
     ShowQuit(L::Language(6));
 }
 
@@ -317,7 +319,8 @@ void HotFixManager::OnRemoteAnswer(HotFixEvent event, const std::string& bytes) 
     auto loader = std::make_shared<HotFixDownLoader>(
         HotFixSignature::SignatureName(_versionFileName + "_" + std::to_string(ServerConfig::ResVersion)));
     loader->SetMaxBytes(4096);  // 128 hexadecimal digits and a line feed
-    const std::string signatureUrl = loader->StoreUrl();
+    // For the log line: the address is outside input (the store comes with the server configuration).
+    const std::string signatureUrl = engine::Debug::Quote(loader->StoreUrl());
     loader->Load(HotFixPathStatus::HttpWebReques,
                  [this, signatureUrl, bytes](HotFixEvent answer, const std::string& signature) {
                      if (answer == HotFixEvent::Error) {

@@ -48,7 +48,8 @@ library `engine_script`); how C++ code registers classes is in `docs/script-brid
   metatable with `debug.setmetatable` still is what it was, and using it as the other class raises
   `bad self for property 'Camera.fieldOfView' (Camera expected, got Transform)` (or the method and argument
   errors above). A bound value left with a metatable without a finalizer (a value class's, or none) is
-  never released, so such a script should give the value its own metatable back.
+  not released when it is collected: what it holds lives until the Lua state closes, so such a script
+  should give the value its own metatable back.
 - While the Lua state closes, finalizers cannot make bound objects (`cannot make a script object while the
   Lua state closes`): Lua would never release them.
 - Class tables also hold the instance methods: `Transform.Translate(t, v)` is `t:Translate(v)`.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/Debug.h"
+#include "engine/script/StateClosing.h"
 
 namespace engine::script {
 
@@ -202,6 +203,7 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
     *static_cast<detail::EnvState**>(lua_getextraspace(_L)) = _state.get();
     lua_atpanic(_L, &Panic);
     lua_setwarnf(_L, &Warn, &t_warn);
+    StateClosing::Prepare(_L);
     luaL_openlibs(_L);
 
     // The object cache: identity → box, weak in its values so that it never keeps a box alive.
@@ -226,6 +228,7 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
 
 LuaEnv::~LuaEnv() {
     _state->closing = true;
+    StateClosing::Mark(_L);
     {
         std::lock_guard<std::mutex> lock(_state->core->mutex);
         _state->core->L = nullptr;
@@ -233,6 +236,8 @@ LuaEnv::~LuaEnv() {
         _state->core->pending.clear();
     }
     lua_close(_L);
+    // Boxes Lua freed without finalizing them (their metatable had lost its __gc) left their slots.
+    _state->holders.ReleaseAll();
 }
 
 bool LuaEnv::IsRunning() const {

@@ -214,15 +214,24 @@ void PushValueObject(lua_State* L, U&& value) {
     if (cls == nullptr) {
         ThrowUnregistered(typeid(V));
     }
-    constexpr std::size_t offset = (sizeof(Box) + alignof(V) - 1) / alignof(V) * alignof(V);
-    static_assert(alignof(V) <= alignof(std::max_align_t), "over-aligned value classes are not supported");
-    if constexpr (!std::is_trivially_destructible_v<V>) {
+    if constexpr (std::is_trivially_destructible_v<V>) {
+        // Nothing to release: the value lives inside its box.
+        constexpr std::size_t offset = (sizeof(Box) + alignof(V) - 1) / alignof(V) * alignof(V);
+        static_assert(alignof(V) <= alignof(std::max_align_t),
+                      "over-aligned value classes are not supported");
+        void* mem = lua_newuserdatauv(L, offset + sizeof(V), 0);
+        Box* b = new (mem) Box;
+        b->cls = cls;
+        b->ptr = new (static_cast<char*>(mem) + offset) V(std::forward<U>(value));
+    } else {
+        // A slot owns the value, so that it is destroyed also if Lua frees the box unfinalized.
         ThrowIfClosing(L);
+        auto owned = std::make_shared<V>(std::forward<U>(value));
+        Box* b = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box;
+        b->cls = cls;
+        b->ptr = owned.get();
+        b->slot = StateOf(L).holders.Take(std::move(owned));
     }
-    void* mem = lua_newuserdatauv(L, offset + sizeof(V), 0);
-    Box* b = new (mem) Box;
-    b->cls = cls;
-    b->ptr = new (static_cast<char*>(mem) + offset) V(std::forward<U>(value));
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->valueMetatable);
     lua_setmetatable(L, -2);
 }
@@ -559,10 +568,10 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<detail::kIsBound<std::remove_c
             return nullptr;
         }
         detail::Box* b = detail::ToBox(L, idx);
-        if (!b->holder) {
+        if (!b->reference) {
             throw detail::ArgError(idx, "a value cannot be shared");
         }
-        return std::shared_ptr<T>(b->holder, p);
+        return std::shared_ptr<T>(detail::StateOf(L).holders.At(b->slot), p);
     }
     static bool Is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || detail::IsObject<U>(L, idx); }
 };
