@@ -8,7 +8,7 @@
 #include "hotfix/HotFixDisk.h"
 
 HotFixVersionWriter::HotFixVersionWriter(std::string path, std::shared_ptr<std::string> text)
-    : _path(std::move(path)), _text(std::move(text)) {}
+    : _path(std::move(path)), _text(std::move(text)), _lastWrite(std::chrono::steady_clock::now()) {}
 
 HotFixVersionWriter::~HotFixVersionWriter() {
     if (_background.joinable()) {
@@ -44,9 +44,11 @@ void HotFixVersionWriter::FlushIfDue() {
         return;  // the next write starts when this one has finished
     }
     Collect();
-    if (!_unwritten) {
+    if (!_unwritten ||
+        std::chrono::steady_clock::now() - _lastWrite < std::chrono::duration<double>(kFlushSeconds)) {
         return;
     }
+    _lastWrite = std::chrono::steady_clock::now();
     _backgroundStored = std::move(_stored);
     _stored.clear();
     _unwritten = false;
@@ -78,4 +80,5 @@ void HotFixVersionWriter::Flush() {
     _stored.clear();
     engine::files::WriteAtomic(_path, *_text);
     _unwritten = false;
+    _lastWrite = std::chrono::steady_clock::now();
 }
