@@ -170,6 +170,9 @@ void LaunchMono::ConfigUrl_End() {
     }
     auto sdk = SDKManager::GetInstance()->TesselApi;
     if (error.empty()) {
+        // Where start-up stands (informational: the log flag shows it).
+        L::Log("LaunchMono: the server configuration was read in frame " +
+               std::to_string(engine::Time::FrameCount()));
         sdk->AfSdk_Event("logGetServerConfigSuccess");
         if (auto& handOver = HandOver()) {
             handOver();
