@@ -1,13 +1,13 @@
 // Start-up of the desktop client with the demo store already current: from starting the `kestrel` process
 // to the line the script host logs after the scripts' first "LaunchUpdate", headless, against
-// kestrel-devserver's library on loopback (the login service, the demo's store, the game server). The
-// agreement was given and everything the start needs downloaded by a first run before the timed ones; the
-// package has no logo, whose three-second show is the launcher's choice and not start-up work. The files
-// the demo downloads while playing are still missing, so each start checks the store's version file and
-// its signature. Beside the time, the counters split it into its phases, from the lines the client logs
-// on the way (each with its frame): the launch sequence up to the server configuration, the hot update up
-// to the start of the script host, and the host up to the first "LaunchUpdate"; in milliseconds and in
-// frames.
+// kestrel-devserver's library on loopback (the login service, the demo's store, the game server), which
+// keeps the client's connections open for further requests as real services do. The agreement was given and
+// everything the start needs downloaded by a first run before the timed ones; the package has no logo, whose
+// three-second show is the launcher's choice and not start-up work. The files the demo downloads while
+// playing are still missing, so each start checks the store's version file and its signature. Beside the
+// time, the counters split it into its phases, from the lines the client logs on the way (each with its
+// frame): the launch sequence up to the server configuration, the hot update up to the start of the script
+// host, and the host up to the first "LaunchUpdate"; in milliseconds and in frames.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -60,7 +60,10 @@ struct Demo {
         devserver::Options o;
         o.gameTickSeconds = 0;
         o.serverConfigText = engine::files::ReadAll(src + "/Server/server-config.json").value_or("{}");
-        services = std::make_unique<kestrel::testing::LocalServices>(o);
+        // The client keeps its connections to the login service and the store, as it does with the real
+        // ones.
+        services = std::make_unique<kestrel::testing::LocalServices>(
+            o, kestrel::testing::LocalServices::Connections::Kept);
 
         // The package at the release's version with the files the game needs first; the store one version
         // on, as ./dev demo makes them.
