@@ -296,8 +296,46 @@ void HotFixManager::OnCompareLocal() {
     auto loader = std::make_shared<HotFixDownLoader>(_versionFileName);
     loader->SetHttpWebVersion(std::to_string(ServerConfig::ResVersion));
     _remoteUrl = loader->StoreUrl();
+
+    // The version file and its signature are fetched side by side (one round trip, not two); the
+    // answers are taken in that order once both are in.
+    struct Answers {
+        int missing = 1;
+        HotFixEvent version = HotFixEvent::Error;
+        std::string versionBytes;
+        HotFixEvent signature = HotFixEvent::Error;
+        std::string signatureBytes;
+        std::string signatureUrl;
+    };
+    auto answers = std::make_shared<Answers>();
+    auto taken = [this, answers] {
+        if (--answers->missing == 0) {
+            OnRemoteAnswer(answers->version, answers->versionBytes, answers->signature,
+                           answers->signatureBytes, answers->signatureUrl);
+        }
+    };
+    std::shared_ptr<HotFixDownLoader> signature;
+    if (VerifySignature) {
+        ++answers->missing;
+        signature = std::make_shared<HotFixDownLoader>(HotFixSignature::SignatureName(
+            _versionFileName + "_" + std::to_string(ServerConfig::ResVersion)));
+        signature->SetMaxBytes(4096);  // 128 hexadecimal digits and a line feed
+        answers->signatureUrl = signature->StoreUrl();
+    }
     loader->Load(HotFixPathStatus::HttpWebReques,
-                 [this](HotFixEvent event, const std::string& bytes) { OnRemoteAnswer(event, bytes); });
+                 [answers, taken](HotFixEvent event, const std::string& bytes) {
+                     answers->version = event;
+                     answers->versionBytes = bytes;
+                     taken();
+                 });
+    if (signature) {
+        signature->Load(HotFixPathStatus::HttpWebReques,
+                        [answers, taken](HotFixEvent event, const std::string& bytes) {
+                            answers->signature = event;
+                            answers->signatureBytes = bytes;
+                            taken();
+                        });
+    }
 }
 
 void HotFixManager::RemoteFailed(const std::string& reason) {
@@ -305,32 +343,26 @@ void HotFixManager::RemoteFailed(const std::string& reason) {
     ShowQuit(L::Language(6));
 }
 
-void HotFixManager::OnRemoteAnswer(HotFixEvent event, const std::string& bytes) {
+void HotFixManager::OnRemoteAnswer(HotFixEvent event, const std::string& bytes, HotFixEvent signatureEvent,
+                                   const std::string& signature, const std::string& signatureUrl) {
     if (event == HotFixEvent::Error) {
         ShowQuit(L::Language(6));
         return;
     }
-    if (!VerifySignature) {
+    if (signatureUrl.empty()) {
         OnCompareHotFixNext(bytes);
         return;
     }
-    auto loader = std::make_shared<HotFixDownLoader>(
-        HotFixSignature::SignatureName(_versionFileName + "_" + std::to_string(ServerConfig::ResVersion)));
-    loader->SetMaxBytes(4096);  // 128 hexadecimal digits and a line feed
-    const std::string signatureUrl = loader->StoreUrl();
-    loader->Load(HotFixPathStatus::HttpWebReques,
-                 [this, signatureUrl, bytes](HotFixEvent answer, const std::string& signature) {
-                     if (answer == HotFixEvent::Error) {
-                         RemoteFailed("its signature " + signatureUrl + " could not be fetched");
-                         return;
-                     }
-                     const std::string why = HotFixSignature::Verify(bytes, signature, SignatureKey);
-                     if (!why.empty()) {
-                         RemoteFailed(why);
-                         return;
-                     }
-                     OnCompareHotFixNext(bytes);
-                 });
+    if (signatureEvent == HotFixEvent::Error) {
+        RemoteFailed("its signature " + signatureUrl + " could not be fetched");
+        return;
+    }
+    const std::string why = HotFixSignature::Verify(bytes, signature, SignatureKey);
+    if (!why.empty()) {
+        RemoteFailed(why);
+        return;
+    }
+    OnCompareHotFixNext(bytes);
 }
 
 void HotFixManager::OnCompareHotFixNext(std::string bytes) {

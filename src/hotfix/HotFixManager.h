@@ -74,7 +74,10 @@ private:
     void ClientCheck();
     void OnLocalAnswer(HotFixEvent event, const std::string& bytes);
     void OnCompareLocal();
-    void OnRemoteAnswer(HotFixEvent event, const std::string& bytes);
+    // The answers for the remote version file and for its signature; `signatureUrl` is empty when
+    // signatures are not checked (and none was fetched).
+    void OnRemoteAnswer(HotFixEvent event, const std::string& bytes, HotFixEvent signatureEvent,
+                        const std::string& signature, const std::string& signatureUrl);
     void OnCompareHotFixNext(std::string bytes);
     void RemoteFailed(const std::string& reason);
     // Step S: the remote version file verbatim becomes the persistent copy; false when it could not be
