@@ -58,11 +58,16 @@ engine::Routine LaunchMono::StartRoutine() {
     LaunchGame = false;
     AssetDataPath::GetInstance();
     _http = std::make_shared<PostWebRequest>();
+    const bool mayStart =
+        !AssetDataPath::isUserAgreement || engine::PlayerPrefs::GetInt("UserAgreement", 0) != 0;
+    if (mayStart) {
+        StartPackageReads();
+    }
 
     co_await _http->Get(AssetDataPath::StreamingAssetsPath + AssetDataPath::LoadingPng, 2);
     DynamicTexture = _http->texture;
 
-    if (!AssetDataPath::isUserAgreement || engine::PlayerPrefs::GetInt("UserAgreement", 0) != 0) {
+    if (mayStart) {
         StartCoroutine(ShowHotFixWindow());
         co_return;
     }
@@ -79,10 +84,24 @@ engine::Routine LaunchMono::StartRoutine() {
     });
 }
 
+void LaunchMono::StartPackageReads() {
+    if (_logoRead) {
+        return;
+    }
+    _logoRead = std::make_shared<PostWebRequest>();
+    _logoRead->GetIn(AssetDataPath::StreamingAssetsPath + AssetDataPath::HotFixLogoPng, 2);
+    _configRead = std::make_shared<PostWebRequest>();
+    _configRead->GetIn(AssetDataPath::StreamingAssetsPath + AssetDataPath::AppConfigFile, 0);
+}
+
 engine::Routine LaunchMono::ShowHotFixWindow() {
-    co_await _http->Get(AssetDataPath::StreamingAssetsPath + AssetDataPath::HotFixLogoPng, 2);
-    if (_http->texture) {
-        DynamicLogo = _http->texture;
+    StartPackageReads();
+    if (auto logo = _logoRead->Http) {
+        co_await logo;
+    }
+    _logoRead->GetIn2();
+    if (_logoRead->texture) {
+        DynamicLogo = _logoRead->texture;
         HotFixWindow::ShowLogo("Logo");
         co_await engine::WaitForSecondsRealtime{3.0f};
     }
@@ -92,7 +111,10 @@ engine::Routine LaunchMono::ShowHotFixWindow() {
     HotFixWindow::ShowBubbleTips(L::Language(1), false);
 
     const std::string appConfigUrl = AssetDataPath::StreamingAssetsPath + AssetDataPath::AppConfigFile;
-    co_await _http->Get(appConfigUrl, 0);
+    if (auto config = _configRead->Http) {
+        co_await config;
+    }
+    _configRead->GetIn2();
     if (!ReadBuildConfiguration(appConfigUrl)) {
         co_return;
     }
@@ -112,10 +134,10 @@ engine::Routine LaunchMono::ShowHotFixWindow() {
 }
 
 bool LaunchMono::ReadBuildConfiguration(const std::string& url) {
-    std::string reason = _http->error;
+    std::string reason = _configRead->error;
     if (reason.empty()) {
         try {
-            ServerConfig::ReadAppConfig(_http->text.value_or(std::string()));
+            ServerConfig::ReadAppConfig(_configRead->text.value_or(std::string()));
             return true;
         } catch (const std::exception& e) {
             reason = e.what();
