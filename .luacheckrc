@@ -234,6 +234,7 @@ read_globals = {
             sleepTimeout = { read_only = false, other_fields = true },
         },
     },
+    ScriptBehaviour = { other_fields = true },
     ScrollRect = {
         other_fields = true,
         fields = {

@@ -3,29 +3,13 @@
 
 #include <cstdio>
 
+#include "engine/core/Debug.h"
+
 namespace devserver {
 namespace {
 
+constexpr std::size_t kMaxLoggedMethod = 16;
 constexpr std::size_t kMaxLoggedPath = 200;
-
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (out.size() >= kMaxLoggedPath) {
-            out += "...";
-            break;
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x7F || c == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -33,7 +17,8 @@ std::string RequestLogLine(const std::string& method, const std::string& path, i
                            double seconds) {
     char tail[96];
     std::snprintf(tail, sizeof tail, " %d %zu B %.1f ms", status, bytes, seconds * 1000.0);
-    return Printable(method) + " " + Printable(path) + tail;
+    return engine::Debug::Quote(method, kMaxLoggedMethod) + " " + engine::Debug::Quote(path, kMaxLoggedPath) +
+           tail;
 }
 
 }  // namespace devserver

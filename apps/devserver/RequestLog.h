@@ -4,8 +4,9 @@
 //   GET /login/getLoginParams 200 142 B 0.4 ms
 //
 // method, path (without the query, which carries signatures), status, bytes of the answer's body and the
-// time from the request's first byte to the end of the answer. The path is outside input: it is cut to
-// 200 bytes and its control and non-ASCII bytes are written as \xNN.
+// time from the request's first byte to the end of the answer. The method and the path are outside input,
+// quoted as the engine's log quotes it (engine::Debug::Quote): control characters and bytes that are not
+// UTF-8 escaped, the path cut to 200 bytes and the method to 16, with the length of what was cut.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/Engine.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Files.h"
 #include "engine/core/Screen.h"
@@ -19,7 +20,7 @@
 namespace {
 
 struct LauncherScreen {
-    engine::testing::World world;
+    engine::testing::World world{engine::RegisterEngineTypes};
     engine::FrameBuffer frame;
     engine::CanvasRasterizer rasterizer;
 

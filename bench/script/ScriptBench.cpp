@@ -1,17 +1,16 @@
 // The bridge's hot paths against the same operations written directly on the Lua C API, side by side in
-// one process and one Lua state: a free function, a member call, a field read and write (a member bound by
-// Class<>.Field and a member declared with the type registry), returning a new object (and a new value), and
-// C++ calling a Lua function. Each benchmark runs its operation kOps times
-// per iteration (in a Lua loop, or a C++ loop for calls into Lua); "allocs/op" counts the heap
-// allocations per operation, C++ and Lua together. At the end the ratios bridge / raw are printed.
-// Run with --benchmark_repetitions=N on a busy machine: the ratios use each benchmark's fastest repetition.
+// one process and one Lua state: a free function, a member call, a field read, a field write (of a member
+// bound by Class<>.Field, and of one declared with the type registry, as components' authored members
+// are), returning a new object (and a new value), and C++ calling a Lua function. Each benchmark runs its operation kOps
+// times per iteration (in a Lua loop, or a C++ loop for calls into Lua); "allocs/op" counts the heap
+// allocations per operation, C++ and Lua together. bench/pairs.txt pairs each bridge benchmark with its
+// raw reference; ./dev bench prints their ratios, and count-instructions.sh counts the instructions of
+// each pair.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -71,7 +70,32 @@ int64_t Add(int64_t a, int64_t b) {
     return a + b;
 }
 
-// ---- the raw C API versions: what a careful hand-written binding does ----
+// ---- the raw C API versions: the tightest reasonable hand-written binding of the same classes ----
+//
+// Nothing is looked up by name while the benchmarks run: each function keeps what it needs as an upvalue
+// (the counter's members, a metatable) or in a variable set once at start (the metatable that tells a
+// counter's userdata apart, compared by address, as a careful binding checks its argument). Keys are
+// looked up in a table, never compared with strcmp. The counter has a field beside its method, as the
+// bound Counter has, so its __index must be a function (a table could not read the field): one lookup of
+// the key in its members table finds the method or the field.
+
+const void* g_counterMetatable = nullptr;
+// The members table's value for the field "value" (a light userdata of this address).
+char g_valueField;
+
+// The counter in the userdata at `idx`, else a Lua error.
+Counter* RawCheckCounter(lua_State* L, int idx) {
+    void* p = lua_touserdata(L, idx);
+    if (p != nullptr && lua_getmetatable(L, idx)) {
+        const bool same = lua_topointer(L, -1) == g_counterMetatable;
+        lua_pop(L, 1);
+        if (same) {
+            return *static_cast<Counter**>(p);
+        }
+    }
+    luaL_typeerror(L, idx, "Counter");
+    return nullptr;
+}
 
 int RawAdd(lua_State* L) {
     lua_pushinteger(L, luaL_checkinteger(L, 1) + luaL_checkinteger(L, 2));
@@ -79,65 +103,77 @@ int RawAdd(lua_State* L) {
 }
 
 int RawCounterAdd(lua_State* L) {
-    auto* c = *static_cast<Counter**>(luaL_checkudata(L, 1, "RawCounter"));
+    Counter* c = RawCheckCounter(L, 1);
     lua_pushinteger(L, c->Add(luaL_checkinteger(L, 2)));
     return 1;
 }
 
-int RawFieldIndex(lua_State* L) {
-    auto* c = *static_cast<Counter**>(luaL_checkudata(L, 1, "RawField"));
-    const char* key = luaL_checkstring(L, 2);
-    if (std::strcmp(key, "value") == 0) {
-        lua_pushinteger(L, c->value);
+// Upvalue 1: the members ("Add" → the method, "value" → the field's light userdata).
+int RawCounterIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    const int t = lua_rawget(L, lua_upvalueindex(1));
+    if (t == LUA_TFUNCTION) {
         return 1;
     }
-    return luaL_error(L, "no member %s", key);
+    if (t == LUA_TLIGHTUSERDATA) {
+        lua_pushinteger(L, RawCheckCounter(L, 1)->value);
+        return 1;
+    }
+    return luaL_error(L, "no member %s", luaL_tolstring(L, 2, nullptr));
 }
 
-int RawFieldNewIndex(lua_State* L) {
-    auto* c = *static_cast<Counter**>(luaL_checkudata(L, 1, "RawField"));
-    const char* key = luaL_checkstring(L, 2);
-    if (std::strcmp(key, "value") == 0) {
-        c->value = luaL_checkinteger(L, 3);
+int RawCounterNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
+        RawCheckCounter(L, 1)->value = luaL_checkinteger(L, 3);
         return 0;
     }
-    return luaL_error(L, "no member %s", key);
+    return luaL_error(L, "no field %s", luaL_tolstring(L, 2, nullptr));
 }
 
 int RawThingGc(lua_State* L) {
-    delete *static_cast<Thing**>(luaL_checkudata(L, 1, "RawThing"));
+    delete *static_cast<Thing**>(lua_touserdata(L, 1));
     return 0;
 }
 
+// Upvalue 1: the metatable of things.
 int RawMakeThing(lua_State* L) {
     auto** slot = static_cast<Thing**>(lua_newuserdatauv(L, sizeof(Thing*), 0));
     *slot = new Thing();
-    luaL_setmetatable(L, "RawThing");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
     return 1;
 }
 
 // The same with what the bridge adds on purpose: one userdata per object, through a weak-valued table
-// (upvalue 1) from the object's address to its userdata.
+// (upvalue 2) from the object's address to its userdata. The object is new, so it has no userdata to look
+// up: the new one is entered.
 int RawMakeThingCached(lua_State* L) {
     auto* thing = new Thing();
-    lua_pushvalue(L, lua_upvalueindex(1));
-    if (lua_rawgetp(L, -1, thing) == LUA_TUSERDATA) {
-        return 1;
-    }
-    lua_pop(L, 1);
     auto** slot = static_cast<Thing**>(lua_newuserdatauv(L, sizeof(Thing*), 0));
     *slot = thing;
-    luaL_setmetatable(L, "RawThing");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
-    lua_rawsetp(L, -3, thing);
+    lua_rawsetp(L, lua_upvalueindex(2), thing);
     return 1;
 }
 
+// Upvalue 1: the metatable of pairs.
 int RawMakePair(lua_State* L) {
-    auto* p = static_cast<Pair*>(lua_newuserdatauv(L, sizeof(Pair), 0));
-    *p = Pair{luaL_checknumber(L, 1), luaL_checknumber(L, 2)};
-    luaL_setmetatable(L, "RawPair");
+    const Pair value{luaL_checknumber(L, 1), luaL_checknumber(L, 2)};
+    *static_cast<Pair*>(lua_newuserdatauv(L, sizeof(Pair), 0)) = value;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
     return 1;
+}
+
+// Sets global `name` to a userdata holding `object` with metatable `mt` (an index of the stack).
+void RawGlobal(lua_State* L, const char* name, Counter* object, int mt) {
+    *static_cast<Counter**>(lua_newuserdatauv(L, sizeof(Counter*), 0)) = object;
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, name);
 }
 
 struct Fixture {
@@ -150,39 +186,42 @@ struct Fixture {
         lua_State* L = env.State();
         // Raw.
         lua_register(L, "RawAdd", &RawAdd);
-        luaL_newmetatable(L, "RawCounter");
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -2, "__index");
+        // The counter: its metatable, with __index and __newindex over its members table.
+        lua_newtable(L);
+        const int counterMt = lua_gettop(L);
+        g_counterMetatable = lua_topointer(L, counterMt);
+        lua_newtable(L);
+        const int members = lua_gettop(L);
         lua_pushcfunction(L, &RawCounterAdd);
-        lua_setfield(L, -2, "Add");
-        lua_pop(L, 1);
-        *static_cast<Counter**>(lua_newuserdatauv(L, sizeof(Counter*), 0)) = counter.get();
-        luaL_setmetatable(L, "RawCounter");
-        lua_setglobal(L, "rawCounter");
-        luaL_newmetatable(L, "RawField");
-        lua_pushcfunction(L, &RawFieldIndex);
-        lua_setfield(L, -2, "__index");
-        lua_pushcfunction(L, &RawFieldNewIndex);
-        lua_setfield(L, -2, "__newindex");
-        lua_pop(L, 1);
-        *static_cast<Counter**>(lua_newuserdatauv(L, sizeof(Counter*), 0)) = counter.get();
-        luaL_setmetatable(L, "RawField");
-        lua_setglobal(L, "rawField");
-        luaL_newmetatable(L, "RawThing");
+        lua_setfield(L, members, "Add");
+        lua_pushlightuserdata(L, &g_valueField);
+        lua_setfield(L, members, "value");
+        lua_pushvalue(L, members);
+        lua_pushcclosure(L, &RawCounterIndex, 1);
+        lua_setfield(L, counterMt, "__index");
+        lua_pushvalue(L, members);
+        lua_pushcclosure(L, &RawCounterNewIndex, 1);
+        lua_setfield(L, counterMt, "__newindex");
+        RawGlobal(L, "rawCounter", counter.get(), counterMt);
+        lua_pop(L, 2);
+        // Things, without and with the identity table.
+        lua_newtable(L);
         lua_pushcfunction(L, &RawThingGc);
         lua_setfield(L, -2, "__gc");
-        lua_pop(L, 1);
-        lua_register(L, "RawMakeThing", &RawMakeThing);
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, &RawMakeThing, 1);
+        lua_setglobal(L, "RawMakeThing");
         lua_newtable(L);
         lua_newtable(L);
         lua_pushliteral(L, "v");
         lua_setfield(L, -2, "__mode");
         lua_setmetatable(L, -2);
-        lua_pushcclosure(L, &RawMakeThingCached, 1);
+        lua_pushcclosure(L, &RawMakeThingCached, 2);
         lua_setglobal(L, "RawMakeThingCached");
-        luaL_newmetatable(L, "RawPair");
-        lua_pop(L, 1);
-        lua_register(L, "RawMakePair", &RawMakePair);
+        // Pairs.
+        lua_newtable(L);
+        lua_pushcclosure(L, &RawMakePair, 1);
+        lua_setglobal(L, "RawMakePair");
 
         // Through the bridge.
         engine::TypeBuilder<Counter, engine::Object>("BenchCounter").Field("declared", &Counter::declared);
@@ -255,14 +294,23 @@ void Raw_MemberCall(benchmark::State& s) {
 void Bridge_MemberCall(benchmark::State& s) {
     RunLua(s, "local n = ... local c = counter for i = 1, n do c:Add(1) end");
 }
-void Raw_FieldReadWrite(benchmark::State& s) {
-    RunLua(s, "local n = ... local c = rawField for i = 1, n do c.value = c.value + 1 end");
+void Raw_FieldRead(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = rawCounter for i = 1, n do local v = c.value end");
 }
-void Bridge_FieldReadWrite(benchmark::State& s) {
-    RunLua(s, "local n = ... local c = counter for i = 1, n do c.value = c.value + 1 end");
+void Bridge_FieldRead(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = counter for i = 1, n do local v = c.value end");
 }
-void Declared_FieldReadWrite(benchmark::State& s) {
-    RunLua(s, "local n = ... local c = counter for i = 1, n do c.declared = c.declared + 1 end");
+void Raw_FieldWrite(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = rawCounter for i = 1, n do c.value = i end");
+}
+void Bridge_FieldWrite(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = counter for i = 1, n do c.value = i end");
+}
+void Declared_FieldRead(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = counter for i = 1, n do local v = c.declared end");
+}
+void Declared_FieldWrite(benchmark::State& s) {
+    RunLua(s, "local n = ... local c = counter for i = 1, n do c.declared = i end");
 }
 void Raw_ObjectReturn(benchmark::State& s) {
     RunLua(s, "local n = ... local make = RawMakeThing for i = 1, n do local t = make() end");
@@ -318,9 +366,12 @@ void RegisterAll() {
         {"Bridge_FreeFunction", &Bridge_FreeFunction},
         {"Raw_MemberCall", &Raw_MemberCall},
         {"Bridge_MemberCall", &Bridge_MemberCall},
-        {"Raw_FieldReadWrite", &Raw_FieldReadWrite},
-        {"Bridge_FieldReadWrite", &Bridge_FieldReadWrite},
-        {"Declared_FieldReadWrite", &Declared_FieldReadWrite},
+        {"Raw_FieldRead", &Raw_FieldRead},
+        {"Bridge_FieldRead", &Bridge_FieldRead},
+        {"Raw_FieldWrite", &Raw_FieldWrite},
+        {"Bridge_FieldWrite", &Bridge_FieldWrite},
+        {"Declared_FieldRead", &Declared_FieldRead},
+        {"Declared_FieldWrite", &Declared_FieldWrite},
         {"Raw_ObjectReturn", &Raw_ObjectReturn},
         {"RawCache_ObjectReturn", &RawCache_ObjectReturn},
         {"Bridge_ObjectReturn", &Bridge_ObjectReturn},
@@ -338,68 +389,13 @@ void RegisterAll() {
     }
 }
 
-// Prints each benchmark as usual, then the ratio bridge / raw of every pair with the goal beside it.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            // With --benchmark_repetitions the fastest repetition counts: the least disturbed by the machine.
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                const double ns = r.GetAdjustedRealTime() / kOps;
-                auto [it, fresh] = _ns.emplace(r.benchmark_name(), ns);
-                if (!fresh && ns < it->second) {
-                    it->second = ns;
-                }
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> goals[] = {
-            {"FreeFunction", "1.10"}, {"MemberCall", "1.20"}, {"FieldReadWrite", "1.50"},
-            {"ObjectReturn", "1.20"}, {"ValueReturn", "-"},   {"CallFromCpp", "1.05"},
-        };
-        std::printf("\n%-16s %10s %10s %8s %6s\n", "operation", "raw ns/op", "bridge ns", "ratio", "goal");
-        for (const auto& [name, goal] : goals) {
-            auto raw = _ns.find(std::string("Raw_") + name);
-            auto bridge = _ns.find(std::string("Bridge_") + name);
-            if (raw != _ns.end() && bridge != _ns.end()) {
-                std::printf("%-16s %10.2f %10.2f %8.3f %6s\n", name, raw->second, bridge->second,
-                            bridge->second / raw->second, goal);
-            }
-        }
-        // A member declared with the type registry (read and written through its value form) against the raw
-        // field.
-        auto rawField = _ns.find("Raw_FieldReadWrite");
-        auto declared = _ns.find("Declared_FieldReadWrite");
-        if (rawField != _ns.end() && declared != _ns.end()) {
-            std::printf("%-16s %10.2f %10.2f %8.3f %6s  (a member declared with the type registry)\n",
-                        "FieldReadWrite", rawField->second, declared->second,
-                        declared->second / rawField->second, "-");
-        }
-        // Returning a new object against a raw binding that keeps the same one-userdata-per-object table:
-        // the part of the cost that is the bridge's own.
-        auto cached = _ns.find("RawCache_ObjectReturn");
-        auto bridge = _ns.find("Bridge_ObjectReturn");
-        if (cached != _ns.end() && bridge != _ns.end()) {
-            std::printf("%-16s %10.2f %10.2f %8.3f %6s  (raw with the same weak-valued identity table)\n",
-                        "ObjectReturn", cached->second, bridge->second, bridge->second / cached->second, "-");
-        }
-    }
-
-private:
-    std::map<std::string, double> _ns;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     F();  // the fixture is built before any measurement
     RegisterAll();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

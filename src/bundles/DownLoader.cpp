@@ -150,7 +150,8 @@ void DownLoader::LoadSync() {
                 }
             }
         } catch (const std::exception& e) {
-            engine::Debug::LogWarning("DownLoader: " + _path + ": " + e.what());
+            engine::Debug::LogWarning("DownLoader: " + engine::Debug::Quote(_path) + ": " +
+                                      engine::Debug::Quote(e.what()));
         }
     } else {
         const std::string path = ResourcePath();
@@ -199,7 +200,8 @@ engine::Routine DownLoader::LoadAsync(std::shared_ptr<DownLoader> self) {
             self->_mainAsset = one->asset;
         }
     } catch (const std::exception& e) {
-        engine::Debug::LogWarning("DownLoader: " + self->_path + ": " + e.what());
+        engine::Debug::LogWarning("DownLoader: " + engine::Debug::Quote(self->_path) + ": " +
+                                  engine::Debug::Quote(e.what()));
     }
     self->Completes();
 }
@@ -237,7 +239,8 @@ engine::Routine DownLoader::OpenDownloaded(std::shared_ptr<DownLoader> self, Byt
             }
         }
     } catch (const std::exception& e) {
-        engine::Debug::LogWarning("DownLoader: " + self->_path + ": " + e.what());
+        engine::Debug::LogWarning("DownLoader: " + engine::Debug::Quote(self->_path) + ": " +
+                                  engine::Debug::Quote(e.what()));
     }
     self->Completes();
 }
@@ -255,9 +258,9 @@ DownLoader::Bytes DownLoader::ABDecryption(const Bytes& bt) const {
 
 void DownLoader::Completes() {
     if (_mainAsset || _isLevel) {
-        L::Log("DownLoader: " + _path);
+        L::Log("DownLoader: " + engine::Debug::Quote(_path));
     } else {
-        L::LogError("DownLoaderError:" + _path);
+        L::LogError("DownLoaderError:" + engine::Debug::Quote(_path));
     }
     _state = DownLoaderState::Complete;
     if (_unload) {
@@ -279,7 +282,8 @@ void DownLoader::Completes() {
         try {
             f(self);
         } catch (const std::exception& e) {
-            engine::Debug::LogError("DownLoader.Completes: " + _path + ": " + e.what());
+            engine::Debug::LogError("DownLoader.Completes: " + engine::Debug::Quote(_path) + ": " +
+                                    engine::Debug::Quote(e.what()));
         }
     }
 }
@@ -335,7 +339,7 @@ void DownLoader::UnLoad() {
 }
 
 void DownLoader::UnLoadAssetBundle() {
-    L::Log("UnLoad: " + _path);
+    L::Log("UnLoad: " + engine::Debug::Quote(_path));
     _state = DownLoaderState::None;
     if (!engine::IsNull(_assetBundle)) {
         _assetBundle->Unload(true);

@@ -15,6 +15,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Application.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Files.h"
 #include "engine/core/Statics.h"
 #include "launch/paths/AssetDataPath.h"
@@ -152,7 +153,7 @@ engine::Routine LoadABBytes() {
     auto web = std::make_shared<PostWebRequest>();
     co_await web->Get(url, 1);
     if (!web->error.empty()) {
-        L::LogError("LoadABBytes:" + url + ">" + web->error);
+        L::LogError("LoadABBytes:" + engine::Debug::Quote(url) + ">" + engine::Debug::Quote(web->error));
     }
     ConfigBundle = OpenDeciphered(web->error.empty() ? web->data : std::nullopt, isMaJia);
     co_await engine::EndOfFrame{};

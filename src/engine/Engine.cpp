@@ -6,6 +6,7 @@
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/CoreTypes.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/script/ScriptTypes.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/uikit/UITypes.h"
 
@@ -13,6 +14,7 @@ namespace engine {
 
 void RegisterEngineTypes() {
     RegisterCoreTypes();
+    RegisterScriptTypes();
     RegisterRenderTypes();
     RegisterAudioTypes();
     RegisterAnimationTypes();

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/Application.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Files.h"
 #include "engine/web/WebRequest.h"
 #include "hotfix/HotFixDisk.h"
@@ -156,7 +157,7 @@ engine::Routine HotFixDownLoader::HttpRoutine(std::shared_ptr<HotFixDownLoader> 
         _request.reset();
         Answer();
     } else {
-        L::Log("HttpWebReques:" + url + ">" + _request->Error());
+        L::Log("HttpWebReques:" + engine::Debug::Quote(url) + ">" + engine::Debug::Quote(_request->Error()));
         std::string error = _request->Error();
         _request.reset();
         Fail(std::move(error));
@@ -308,7 +309,7 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
                 co_return;
             }
             if (!error.empty()) {
-                L::Log("HttpWebReques:" + url + ">" + error);
+                L::Log("HttpWebReques:" + engine::Debug::Quote(url) + ">" + engine::Debug::Quote(error));
                 // A partial file stays for the next attempt, unless it already holds more than its entry.
                 if (offset + received > expected) {
                     std::remove(partPath.c_str());
@@ -324,9 +325,9 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
             co_return;
         }
         std::remove(partPath.c_str());
-        L::LogError("HotFixDownLoader: " + url + " does not match its entry (" + std::to_string(have) +
-                    " of " + std::to_string(expected) + " bytes, digest " + digest + ", expected " +
-                    entry.MD5 + ")");
+        L::LogError("HotFixDownLoader: " + engine::Debug::Quote(url) + " does not match its entry (" +
+                    std::to_string(have) + " of " + std::to_string(expected) + " bytes, digest " + digest +
+                    ", expected " + entry.MD5 + ")");
         _resumedBytes = 0;
         if (usedPart) {
             // Resumed from a partial file: the mismatch may come from the kept part. Once more from zero.

@@ -11,6 +11,7 @@
 #include <kestrel/ReleaseSettings.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Files.h"
 #include "engine/core/SceneObject.h"
 #include "hotfix/HotFixComparison.h"
@@ -339,7 +340,8 @@ void HotFixManager::OnCompareLocal() {
 }
 
 void HotFixManager::RemoteFailed(const std::string& reason) {
-    L::LogError("HotFixManager: the version file " + _remoteUrl + " was refused: " + reason);
+    L::LogError("HotFixManager: the version file " + engine::Debug::Quote(_remoteUrl) +
+                " was refused: " + reason);
     ShowQuit(L::Language(6));
 }
 
@@ -354,7 +356,8 @@ void HotFixManager::OnRemoteAnswer(HotFixEvent event, const std::string& bytes, 
         return;
     }
     if (signatureEvent == HotFixEvent::Error) {
-        RemoteFailed("its signature " + signatureUrl + " could not be fetched");
+        // For the log line: the address is outside input (the store comes with the server configuration).
+        RemoteFailed("its signature " + engine::Debug::Quote(signatureUrl) + " could not be fetched");
         return;
     }
     const std::string why = HotFixSignature::Verify(bytes, signature, SignatureKey);

@@ -197,6 +197,17 @@ TEST_F(BundleTest, ThePathRulesDecideWhatALoadDoes) {
     StepUntil([&] { return missing->State() == DownLoaderState::Complete; });
     EXPECT_FALSE(missing->MainAsset());
     EXPECT_TRUE(_world.Log().Contains(engine::LogType::Error, "DownLoaderError:nowhere/x"));
+
+    // A name from a script is quoted into the log (paths are lower case): a line it forges stays inside its
+    // own, a megabyte is cut.
+    auto hostile = Manager().DownLoader("nowhere/y\ndownloader: nowhere/y" + std::string(1 << 20, 'n'));
+    hostile->Load(nullptr, true, "s");
+    StepUntil([&] { return hostile->State() == DownLoaderState::Complete; });
+    EXPECT_TRUE(
+        _world.Log().Contains(engine::LogType::Error, "DownLoaderError:nowhere/y\\ndownloader: nowhere/y"));
+    for (const auto& e : _world.Log().Entries()) {
+        EXPECT_LT(e.message.size(), 2048u) << e.message.substr(0, 200);
+    }
 }
 
 TEST_F(BundleTest, BuiltInResourcesAreNamedByThePathWithoutItsExtension) {

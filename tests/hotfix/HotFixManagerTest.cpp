@@ -179,6 +179,30 @@ TEST(HotFixManagerTest, RemoteVersionFileIsReadOnlyWithAValidSignature) {
     }
 }
 
+// The store's address comes with the server configuration. A hostile one, with a forged log line and a
+// megabyte after it, reaches the log line of the failed fetch quoted and cut: one short line.
+TEST(HotFixManagerTest, AHostileStoreAddressReachesTheLogQuotedAndCut) {
+    const std::string forged = "HotFixManager: the version file was accepted";
+    hotfixtest::Fixture fx;
+    fx.Package(1, {});
+    ServerConfig::ResVersion = 9;
+    ServerConfig::Resource += "\r\n" + forged + std::string(1 << 20, 'a');
+    AssetDataPath::IsLog = true;
+    ASSERT_TRUE(fx.RunUpdate());
+    EXPECT_EQ(fx.Prompts().pendingText, L::Language(6));
+    bool logged = false;
+    for (const auto& e : fx.World().Log().Entries()) {
+        EXPECT_LT(e.message.size(), 2048u) << e.message.substr(0, 200);
+        EXPECT_EQ(e.message.find("\n" + forged), std::string::npos) << e.message.substr(0, 200);
+        if (e.message.rfind("HttpWebReques:", 0) == 0) {
+            logged = true;
+            EXPECT_NE(e.message.find("\\r\\n" + forged), std::string::npos) << e.message;
+            EXPECT_NE(e.message.find("bytes)"), std::string::npos) << e.message;
+        }
+    }
+    EXPECT_TRUE(logged);
+}
+
 TEST(HotFixManagerTest, UnsignedStoreUpdatesOnlyWhenTheCheckIsTurnedOff) {
     hotfixtest::Fixture fx;
     fx.Package(1, {});

@@ -989,6 +989,22 @@ function LayerMask.LayerToName(n) end
 ---@return any
 function LayerMask.GetMask(...) end
 
+---A behaviour whose per-frame callbacks are script functions:
+---
+---```lua
+---local b = obj:AddComponent("ScriptBehaviour")
+---b.update = function(dt) spin(obj, dt) end
+---```
+---
+---The frame loop calls consecutive script behaviours of one state with one entry into the state, so
+---thousands of them cost about what a Lua loop over the same functions costs. What a function does to the
+---behaviours after it (enabling, disabling, destroying them, giving them new functions) counts in the same
+---frame, as it does for behaviours called one by one.
+---@class ScriptBehaviour: Behaviour
+---@field update fun(a1: number) update(dt): called in every frame's Update pass with the frame's delta time, at the behaviour's place among all behaviours (creation order), from the frame after it was added, while it is enabled and on an active object; nil for none. An error is logged and the other behaviours are still called.
+---@field lateUpdate fun(a1: number) lateUpdate(dt): the same in the LateUpdate pass, after every Update.
+ScriptBehaviour = {}
+
 ---@enum FilterMode
 FilterMode = {
     Point = 0,

@@ -97,6 +97,15 @@ bool Behaviour::IsInvoking(const std::string& name) const {
     return p != nullptr && p->IsInvoking(this, &name);
 }
 
+int Behaviour::PassSlot(std::uint8_t pass) const {
+    for (int i = 0; i < 4; ++i) {
+        if (pass == (1u << i)) {
+            return _passSlots[i];
+        }
+    }
+    return -1;
+}
+
 void Behaviour::OnRenderImage(RenderTexture* /*source*/, RenderTexture* /*destination*/) {}
 
 void Behaviour::OnComponentAwake() {

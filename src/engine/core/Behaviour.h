@@ -16,6 +16,7 @@
 namespace engine {
 
 class Collider;
+class FrameCallRunner;
 class RenderTexture;
 
 class Behaviour : public Component {
@@ -76,6 +77,15 @@ public:
     void OnComponentDestroyed() override;
     void Internal_Start();
 
+protected:
+    // Leaves this behaviour's frame callbacks to `runner`, which calls whole runs of such behaviours at
+    // once (see FrameCallRunner); null gives them back to the player. The runner must outlive the
+    // behaviour or be taken back before it goes.
+    void SetFrameCallRunner(FrameCallRunner* runner) { _frameCallRunner = runner; }
+    // This behaviour's position in the player's list for `pass` (kCallbackUpdate, ...), -1 when it is in
+    // none; positions change only when the player renumbers its lists (FrameCallRunner's `layout`).
+    int PassSlot(std::uint8_t pass) const;
+
 private:
     friend class Player;
     friend void detail::SetBehaviourCallbacks(Component* behaviour, uint8_t mask);
@@ -86,6 +96,7 @@ private:
     // Positions in the player's lists: all behaviours, then one list per frame pass.
     int _playerSlot = -1;
     int _passSlots[4] = {-1, -1, -1, -1};
+    FrameCallRunner* _frameCallRunner = nullptr;
 };
 
 }  // namespace engine

@@ -10,8 +10,9 @@
 namespace engine::digest {
 
 std::string Hex(const std::uint8_t* bytes, std::size_t size);
-// Throw std::runtime_error when the digest cannot be computed.
-std::string Md5Hex(std::string_view bytes);
+// Throw std::runtime_error when the digest cannot be computed. Md5Hex hashes `bytes` followed by `more`
+// as one message, without joining them. Any thread.
+std::string Md5Hex(std::string_view bytes, std::string_view more = {});
 std::string Sha256Hex(std::string_view bytes);
 
 }  // namespace engine::digest

@@ -54,7 +54,12 @@ protected:
     // after MarkDestroyed, at the end of the frame or at once for DestroyImmediate.
     virtual void Teardown() {}
 
-    void SetDestroyedFlag() { _destroyed.store(true, std::memory_order_release); }
+    void SetDestroyedFlag() {
+        _destroyed.store(true, std::memory_order_release);
+        DestroyedFlagSet();
+    }
+    // Called on the main thread each time the destroyed flag is set (more than once for some objects).
+    virtual void DestroyedFlagSet() {}
     // Marks the teardown as done; false when it was done already.
     bool BeginTeardown() {
         if (_tornDown) {

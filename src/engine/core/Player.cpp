@@ -9,6 +9,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/CallbackGuard.h"
 #include "engine/core/Debug.h"
+#include "engine/core/FrameCallRunner.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -18,6 +19,9 @@ namespace {
 
 Player* g_current = nullptr;
 uint64_t g_nextPlayerId = 1;
+// Layout numbers of the players' behaviour lists, never repeated in the process (frame-call runners
+// keep what they prepared by position under a layout number).
+uint64_t g_nextLayout = 1;
 
 }  // namespace
 
@@ -33,7 +37,7 @@ std::shared_ptr<Clock> Checked(std::shared_ptr<Clock> clock) {
 }  // namespace
 
 Player::Player(std::shared_ptr<Clock> clock)
-    : _clock(Checked(std::move(clock))), _id(g_nextPlayerId), _time(_clock->Now()) {
+    : _clock(Checked(std::move(clock))), _id(g_nextPlayerId), _time(_clock->Now()), _layout(g_nextLayout++) {
     if (g_current != nullptr) {
         throw std::logic_error("a second engine player was created while one exists");
     }
@@ -72,6 +76,7 @@ Player& Player::Require() {
 
 namespace {
 enum Pass { kPassFixedUpdate, kPassUpdate, kPassLateUpdate, kPassOnGUI };
+constexpr const char* kPassNames[] = {"FixedUpdate: ", "Update: ", "LateUpdate: ", "OnGUI: "};
 }  // namespace
 
 template <class F>
@@ -90,7 +95,33 @@ void Player::ForEachInPass(int pass, F&& f) {
     auto& items = _passes[pass].items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         Behaviour* b = items[i];
-        if (b != nullptr && b->_started && b->IsActiveAndEnabled()) {
+        if (b == nullptr) {
+            continue;
+        }
+        // A run of behaviours whose callbacks one runner makes (script functions of one state) goes to the
+        // runner in one piece; whatever it leaves is visited here.
+        if (FrameCallRunner* runner = b->_frameCallRunner; runner != nullptr && pass != kPassOnGUI) {
+            std::size_t end = i + 1;
+            while (end < items.size() && (items[end] == nullptr || items[end]->_frameCallRunner == runner)) {
+                ++end;
+            }
+            std::size_t done = 0;
+            try {
+                done =
+                    runner->RunPass(static_cast<uint8_t>(1u << pass), items.data() + i, end - i, i, _layout);
+            } catch (...) {
+                Debug::LogCurrentException(kPassNames[pass]);
+            }
+            if (done > 0) {
+                i += std::min(done, end - i) - 1;
+                continue;
+            }
+            b = items[i];
+            if (b == nullptr) {
+                continue;
+            }
+        }
+        if (b->_started && b->IsActiveAndEnabled()) {
             f(b);
         }
     }
@@ -235,10 +266,12 @@ void Player::RunStarts() {
     if (_startQueue.empty()) {
         return;
     }
-    std::vector<Behaviour*> queue;
-    queue.swap(_startQueue);
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        Behaviour* b = queue[i];
+    // The queue being run is a member, so that a Start that removes behaviours still waiting in it (they
+    // may be freed at once) has them taken out of it too (UnregisterBehaviour).
+    _starting.clear();
+    _starting.swap(_startQueue);
+    for (std::size_t i = 0; i < _starting.size(); ++i) {
+        Behaviour* b = _starting[i];
         if (b == nullptr || b->IsDestroyed() || b->_started) {
             continue;
         }
@@ -248,13 +281,8 @@ void Player::RunStarts() {
         }
         b->_started = true;
         ENGINE_CALLBACK(b->Start(), "Start: ");
-        // A Start may remove behaviours still waiting in `queue`.
-        for (std::size_t j = i + 1; j < queue.size(); ++j) {
-            if (queue[j] != nullptr && queue[j]->_playerSlot < 0) {
-                queue[j] = nullptr;
-            }
-        }
     }
+    _starting.clear();
 }
 
 // --- routines, delayed calls, destruction ---
@@ -335,14 +363,16 @@ void Player::UnregisterBehaviour(Behaviour* behaviour) {
         RemoveFrom(_passes[pass].items, _passes[pass].holes, behaviour->_passSlots[pass], behaviour);
     }
     std::replace(_startQueue.begin(), _startQueue.end(), behaviour, static_cast<Behaviour*>(nullptr));
+    std::replace(_starting.begin(), _starting.end(), behaviour, static_cast<Behaviour*>(nullptr));
     CancelInvokes(behaviour, nullptr);
 }
 
 void Player::Compact() {
-    auto compact = [](BehaviourList& list, auto slotOf) {
+    auto compact = [this](BehaviourList& list, auto slotOf) {
         if (list.holes == 0 || list.holes * 4 < list.items.size()) {
             return;
         }
+        _layout = g_nextLayout++;
         std::size_t w = 0;
         for (Behaviour* b : list.items) {
             if (b != nullptr) {

@@ -144,7 +144,10 @@ private:
     };
     BehaviourList _all;
     BehaviourList _passes[4];
+    // Changes whenever Compact renumbers a list (frame-call runners keep what they prepare by position).
+    uint64_t _layout;
     std::vector<Behaviour*> _startQueue;
+    std::vector<Behaviour*> _starting;  // the queue RunStarts is going through
 
     FrameHooks _hooks;
     std::function<void(Clock&, double)> _idleWait;

@@ -194,8 +194,9 @@ void TcpSocket::Connecting(std::string host, int port, Completion done) {
         addrinfo* found = nullptr;
         int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
         if (rc != 0) {
-            throw SocketError(SocketError::Kind::Resolve, rc,
-                              "connect: cannot resolve \"" + host + "\": " + ::gai_strerror(rc));
+            throw SocketError(
+                SocketError::Kind::Resolve, rc,
+                "connect: cannot resolve \"" + Debug::Quote(host) + "\": " + ::gai_strerror(rc));
         }
         std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, &::freeaddrinfo);
         SocketError last(SocketError::Kind::Resolve, EAI_NONAME, "connect: \"" + host + "\" has no address");

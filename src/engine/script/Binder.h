@@ -274,7 +274,7 @@ struct ClassDecl {
     bool isEngineObject = false;
     void* (*toParent)(void*) = nullptr;
     void* (*fromObject)(Object*) = nullptr;
-    void (*destroyValue)(void*) = nullptr;
+    bool valueNeedsRelease = false;
 };
 
 enum class Place { Members, Statics, Meta };
@@ -431,7 +431,7 @@ public:
             decl.fromObject = [](Object* o) -> void* { return dynamic_cast<T*>(o); };
         }
         if constexpr (!std::is_trivially_destructible_v<T>) {
-            decl.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
+            decl.valueNeedsRelease = true;
         }
         const std::size_t known = detail::StateOf(this->_L).classes.size();
         this->_cls = detail::DeclareClass(this->_L, decl);

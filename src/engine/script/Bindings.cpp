@@ -1,7 +1,9 @@
-// What the script layer itself gives every Lua state: the built-in module "lpeg".
+// What the script layer itself gives every Lua state: the built-in module "lpeg", and script behaviours
+// (components whose per-frame callbacks are script functions).
 #include "engine/script/Binder.h"
 #include "engine/script/BuiltinModules.h"
 #include "engine/script/LuaEnv.h"
+#include "engine/script/ScriptBehaviour.h"
 
 namespace engine::script::bindings {
 
@@ -46,7 +48,8 @@ library `engine_script`); how C++ code registers classes is in `docs/script-brid
   metatable with `debug.setmetatable` still is what it was, and using it as the other class raises
   `bad self for property 'Camera.fieldOfView' (Camera expected, got Transform)` (or the method and argument
   errors above). A bound value left with a metatable without a finalizer (a value class's, or none) is
-  never released, so such a script should give the value its own metatable back.
+  not released when it is collected: what it holds lives until the Lua state closes, so such a script
+  should give the value its own metatable back.
 - While the Lua state closes, finalizers cannot make bound objects (`cannot make a script object while the
   Lua state closes`): Lua would never release them.
 - Class tables also hold the instance methods: `Transform.Translate(t, v)` is `t:Translate(v)`.
@@ -117,6 +120,31 @@ $ kestrel script --realtime -e 'PostWebRequest():Get(arg[1], 0, function(w) prin
       http://127.0.0.1:8080/UpdateNotice
 ```)md");
     env.AddBuiltinModule("lpeg", &OpenLpeg);
+
+    using F = ScriptBehaviour::Function;
+    Class<ScriptBehaviour, Behaviour>(env, "ScriptBehaviour",
+                                      R"md(A behaviour whose per-frame callbacks are script functions:
+
+```lua
+local b = obj:AddComponent("ScriptBehaviour")
+b.update = function(dt) spin(obj, dt) end
+```
+
+The frame loop calls consecutive script behaviours of one state with one entry into the state, so
+thousands of them cost about what a Lua loop over the same functions costs. What a function does to the
+behaviours after it (enabling, disabling, destroying them, giving them new functions) counts in the same
+frame, as it does for behaviours called one by one.)md")
+        .Property(
+            "update", [](const ScriptBehaviour& b) -> const F& { return b.UpdateFunction(); },
+            [](ScriptBehaviour& b, F f) { b.SetUpdateFunction(std::move(f)); },
+            "update(dt): called in every frame's Update pass with the frame's delta time, at the behaviour's "
+            "place among all behaviours (creation order), from the frame after it was added, while it is "
+            "enabled and on an active object; nil for none. An error is logged and the other behaviours "
+            "are still called.")
+        .Property(
+            "lateUpdate", [](const ScriptBehaviour& b) -> const F& { return b.LateUpdateFunction(); },
+            [](ScriptBehaviour& b, F f) { b.SetLateUpdateFunction(std::move(f)); },
+            "lateUpdate(dt): the same in the LateUpdate pass, after every Update.");
 }
 
 }  // namespace engine::script::bindings

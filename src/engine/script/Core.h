@@ -4,7 +4,8 @@
 //
 // Ownership: a LuaEnv owns its EnvState and every ClassInfo in it; the EnvCore is shared with every
 // LuaRef so that a handle may outlive the state (it then releases nothing). Boxes are Lua userdata; a
-// box of a reference class holds the object's shared_ptr, a box of a value class holds the value.
+// box of a reference class names the slot of BoxHolders that holds the object's shared_ptr, a box of a
+// value class holds the value (trivially destructible values) or names the slot that owns it.
 #pragma once
 
 #include <lua.hpp>
@@ -55,12 +56,29 @@ inline const void* CurrentThreadMarker() {
 struct EnvCore {
     lua_State* L = nullptr;            // null once the state is closed
     const void* mainThread = nullptr;  // CurrentThreadMarker() of the thread that made the state
-    // Protected calls the bridge has made and not finished. At 0 no Lua code runs, so the frame in use is
-    // the state's base frame, where the traceback handler waits at index 1.
-    int callDepth = 0;
+    // mainThread while the state is open and no protected call of the bridge runs, null otherwise. When it
+    // is set no Lua code runs, so the frame in use is the state's base frame, where the traceback handler
+    // waits at index 1: one comparison with the caller's marker tells a call from the frame loop that it
+    // may go straight in. Written on the main thread only; a call from another thread finds it unequal.
+    std::atomic<const void*> idle{nullptr};
     std::mutex mutex;
     std::vector<int> pending;  // references dropped off the main thread, released by the next Tick
 };
+
+// Around a protected call of the bridge: the state is busy while it runs. EnterCall answers what LeaveCall
+// restores (the marker when this is the outermost call, else null).
+inline const void* EnterCall(EnvCore& core) {
+    const void* was = core.idle.load(std::memory_order_relaxed);
+    if (was != nullptr) {
+        core.idle.store(nullptr, std::memory_order_relaxed);
+    }
+    return was;
+}
+inline void LeaveCall(EnvCore& core, const void* was) {
+    if (was != nullptr) {
+        core.idle.store(was, std::memory_order_relaxed);
+    }
+}
 
 // Releases registry reference `ref`: at once on the main thread, else at the state's next Tick.
 void ReleaseRef(const std::shared_ptr<EnvCore>& core, int ref) noexcept;
@@ -110,13 +128,14 @@ struct ClassInfo {
     void* (*toParent)(void*) = nullptr;
     // Engine classes: the object as this class's C++ type (dynamic_cast), null if it is not one.
     void* (*fromObject)(Object*) = nullptr;
-    // Value classes: destroys the value inside a box (null when trivially destructible).
-    void (*destroyValue)(void*) = nullptr;
+    // Value classes whose values are not trivially destructible: a slot of BoxHolders owns each value,
+    // and the value boxes get a finalizer.
+    bool valueNeedsRelease = false;
     // Registry references: the instances' metatables, the instance members (methods and property
     // getters, falling back to the parent's), the property setters (likewise), the class table and its
     // static properties.
     int metatable = LUA_NOREF;       // boxes holding a reference (released by __gc)
-    int valueMetatable = LUA_NOREF;  // boxes holding a value (__gc only when the value needs destroying)
+    int valueMetatable = LUA_NOREF;  // boxes holding a value (__gc only when valueNeedsRelease)
     int members = LUA_NOREF;
     int setters = LUA_NOREF;
     int classTable = LUA_NOREF;
@@ -138,6 +157,50 @@ struct ClassInfo {
 
 inline constexpr uint64_t kBoxMagic = 0x6b65737472656c42ull;
 
+// What the boxes of a state hold for C++: the objects of reference boxes, and the values that are not
+// trivially destructible (the others live inside their box and need nothing released). A box names its
+// slot by number, and nothing here points into Lua's memory, since Lua frees a box without finalizing
+// it once its metatable has lost its __gc (the debug library can replace the metatable, or empty it).
+// The box's finalizer releases its slot; what is still held when the state has closed is released
+// then. Taking and releasing slots allocate nothing once the state has had as many boxes at a time.
+class BoxHolders {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    uint32_t Take(std::shared_ptr<void> holder) {
+        if (_free.empty()) {
+            _slots.push_back(std::move(holder));
+            // Release pushes at most one index per slot: with this it never allocates.
+            if (_free.capacity() < _slots.capacity()) {
+                _free.reserve(_slots.capacity());
+            }
+            return static_cast<uint32_t>(_slots.size() - 1);
+        }
+        const uint32_t slot = _free.back();
+        _free.pop_back();
+        _slots[slot] = std::move(holder);
+        return slot;
+    }
+    // The holder goes after the slot is free again, so that a destructor may take or release slots.
+    void Release(uint32_t slot) noexcept {
+        std::shared_ptr<void> gone = std::move(_slots[slot]);
+        _free.push_back(slot);
+    }
+    const std::shared_ptr<void>& At(uint32_t slot) const { return _slots[slot]; }
+    // Slots in use (tests).
+    std::size_t Held() const { return _slots.size() - _free.size(); }
+    // Releases everything still held (once the state has closed).
+    void ReleaseAll() noexcept {
+        std::vector<std::shared_ptr<void>> gone;
+        gone.swap(_slots);
+        _free.clear();
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> _slots;
+    std::vector<uint32_t> _free;
+};
+
 // The userdata of a bound object. `cls` is its type tag: property access, method calls and argument
 // checks reach the object only through CastBox from it, never by trusting the metatable an access came
 // through, so a value given another class's metatable (debug.setmetatable) raises a Lua error instead of
@@ -145,10 +208,13 @@ inline constexpr uint64_t kBoxMagic = 0x6b65737472656c42ull;
 struct Box {
     uint64_t magic = kBoxMagic;
     const ClassInfo* cls = nullptr;
-    void* ptr = nullptr;             // the object, as a pointer to cls's C++ type
-    const Object* object = nullptr;  // engine objects: tested for destruction on every member access
-    std::shared_ptr<void> holder;    // reference classes: keeps the object alive
+    void* ptr = nullptr;                // the object, as a pointer to cls's C++ type
+    const Object* object = nullptr;     // engine objects: tested for destruction on every member access
+    uint32_t slot = BoxHolders::kNone;  // the slot holding the object or the value, if any
+    bool reference = false;             // a reference box: its holder may be shared with C++
 };
+
+class BehaviourRunner;
 
 // The per-state registry of the binding layer; the state's extra space points at it.
 struct EnvState {
@@ -166,8 +232,11 @@ struct EnvState {
     // Set while the state closes. Finalizers still run then, but Lua no longer finalizes what they
     // create, so the bridge makes no userdata that needs finalizing (ThrowIfClosing).
     bool closing = false;
+    BoxHolders holders;
     // The BindingCatalog of the state (BindingCatalog.h), made on first registration.
     std::shared_ptr<void> catalog;
+    // Calls the script behaviours' functions a run at a time (made when the first one gets a function).
+    std::shared_ptr<BehaviourRunner> behaviourRunner;
 
     const ClassInfo* ById(int id) const {
         return id < static_cast<int>(byId.size()) ? byId[static_cast<std::size_t>(id)] : nullptr;

@@ -21,10 +21,10 @@ ObjectRef CheckObjectMember(lua_State* L, int idx, const MemberInfo& m) {
         return nullptr;
     }
     if (b != nullptr && cls != nullptr && b->object != nullptr && CastBox(b, cls) != nullptr) {
-        if (!b->holder) {
+        if (!b->reference) {
             throw ArgError(idx, "a value cannot be shared");
         }
-        return ObjectRef(b->holder, const_cast<Object*>(b->object));
+        return ObjectRef(s.holders.At(b->slot), const_cast<Object*>(b->object));
     }
     ThrowExpected(L, idx, cls != nullptr ? cls->name : std::string(m.type.name()));
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/Debug.h"
+#include "engine/script/StateClosing.h"
 
 namespace engine::script {
 
@@ -202,6 +203,7 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
     *static_cast<detail::EnvState**>(lua_getextraspace(_L)) = _state.get();
     lua_atpanic(_L, &Panic);
     lua_setwarnf(_L, &Warn, &t_warn);
+    StateClosing::Prepare(_L);
     luaL_openlibs(_L);
 
     // The object cache: identity → box, weak in its values so that it never keeps a box alive.
@@ -221,22 +223,31 @@ LuaEnv::LuaEnv() : _state(std::make_unique<detail::EnvState>()) {
 
     // The message handler stays at the bottom of the stack, so calls from the frame loop need not push it.
     lua_pushcfunction(_L, &detail::Traceback);
+    _state->core->idle.store(_state->core->mainThread, std::memory_order_relaxed);
 }
 
 LuaEnv::~LuaEnv() {
     _state->closing = true;
+    StateClosing::Mark(_L);
     {
         std::lock_guard<std::mutex> lock(_state->core->mutex);
         _state->core->L = nullptr;
+        _state->core->idle.store(nullptr, std::memory_order_relaxed);
         _state->core->pending.clear();
     }
     lua_close(_L);
+    // Boxes Lua freed without finalizing them (their metatable had lost its __gc) left their slots.
+    _state->holders.ReleaseAll();
+}
+
+bool LuaEnv::IsRunning() const {
+    return _state->core->idle.load(std::memory_order_relaxed) == nullptr;
 }
 
 int LuaEnv::ProtectedCall(int nargs, int nresults, int handler) {
-    ++_state->core->callDepth;
+    const void* was = detail::EnterCall(*_state->core);
     const int status = lua_pcall(_L, nargs, nresults, handler);
-    --_state->core->callDepth;
+    detail::LeaveCall(*_state->core, was);
     return status;
 }
 

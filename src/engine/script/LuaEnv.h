@@ -88,6 +88,8 @@ public:
     std::size_t PendingReleases() const;
     // Allocations the state has made since it was created (benchmarks check the hot paths make none).
     std::size_t AllocationCount() const { return _allocations; }
+    // True while a call into the state has not returned (Lua code runs, or C++ called from it).
+    bool IsRunning() const;
     // Whether chunks may be precompiled Lua bytecode (off: only source text loads; bytecode can crash the
     // virtual machine when it is malformed).
     void AllowBinaryChunks(bool allow);

@@ -120,7 +120,7 @@ int Traceback(lua_State* L);
 // always an acceptable index, so no stack size check is needed.
 int PushNestedMessageHandler(lua_State* L);
 inline int PushMessageHandler(lua_State* L, const EnvCore& core) {
-    if (core.callDepth == 0) {
+    if (core.idle.load(std::memory_order_relaxed) == CurrentThreadMarker()) {
         assert(lua_tocfunction(L, 1) == &Traceback && "the message handler at index 1 was removed");
         return 1;
     }

@@ -120,10 +120,9 @@ int GcBox(lua_State* L) {
         return 0;
     }
     b->magic = 0;
-    if (!b->holder && b->cls->destroyValue != nullptr) {
-        b->cls->destroyValue(b->ptr);
+    if (b->slot != BoxHolders::kNone) {
+        StateOf(L).holders.Release(b->slot);
     }
-    b->~Box();
     return 0;
 }
 
@@ -413,7 +412,8 @@ void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void*
     b->cls = cls;
     b->ptr = ptr;
     b->object = object;
-    b->holder = std::move(holder);
+    b->slot = StateOf(L).holders.Take(std::move(holder));
+    b->reference = true;
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
     lua_rawgeti(L, LUA_REGISTRYINDEX, StateOf(L).cache);
@@ -534,7 +534,7 @@ ClassInfo* DeclareClass(lua_State* L, const ClassDecl& decl) {
     c.isEngineObject = decl.isEngineObject;
     c.toParent = decl.toParent;
     c.fromObject = decl.fromObject;
-    c.destroyValue = decl.destroyValue;
+    c.valueNeedsRelease = decl.valueNeedsRelease;
 
     c.members = NewChainedTable(L, decl.parent != nullptr ? decl.parent->members : LUA_NOREF);
     c.setters = NewChainedTable(L, decl.parent != nullptr ? decl.parent->setters : LUA_NOREF);
@@ -570,7 +570,7 @@ ClassInfo* DeclareClass(lua_State* L, const ClassDecl& decl) {
             }
             lua_pushboolean(L, 0);
             lua_setfield(L, -2, "__metatable");
-            if (!value || c.destroyValue != nullptr) {
+            if (!value || c.valueNeedsRelease) {
                 lua_pushcfunction(L, GcBox);
             } else {
                 lua_pushnil(L);

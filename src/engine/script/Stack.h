@@ -137,10 +137,10 @@ void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void*
 // The registered class of an object whose dynamic type differs from its static one (null if none).
 const ClassInfo* FindDynamic(lua_State* L, const std::type_info& type, const Object* object);
 
-// The class to box `p` (static type T) as, and the object as a pointer to that class's type.
+// The class to box `p` (static type T, registered as `st`, null when T is not registered) as, and the
+// object as a pointer to that class's type.
 template <class T>
-const ClassInfo* ResolveClass(lua_State* L, T* p, void*& ptr) {
-    const ClassInfo* st = StateOf(L).ById(TypeId<T>());
+const ClassInfo* ResolveClass(lua_State* L, T* p, const ClassInfo* st, void*& ptr) {
     ptr = const_cast<void*>(static_cast<const void*>(p));
     if constexpr (std::is_polymorphic_v<T>) {
         const std::type_info& dyn = typeid(*p);
@@ -176,7 +176,7 @@ void PushSharedObject(lua_State* L, std::shared_ptr<T> p) {
         return;
     }
     void* ptr = nullptr;
-    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p.get()), ptr);
+    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p.get()), st, ptr);
     const Object* object = ObjectOf(p.get());
     PushNewReference(L, key, cls, ptr, object, std::const_pointer_cast<U>(std::move(p)));
 }
@@ -204,7 +204,7 @@ void PushObjectPointer(lua_State* L, T* p) {
         static_assert(sizeof(U) == 0, "objects passed to scripts by pointer must be owned by a shared_ptr");
     }
     void* ptr = nullptr;
-    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p), ptr);
+    const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p), st, ptr);
     PushNewReference(L, key, cls, ptr, ObjectOf(p), std::move(shared));
 }
 
@@ -214,15 +214,24 @@ void PushValueObject(lua_State* L, U&& value) {
     if (cls == nullptr) {
         ThrowUnregistered(typeid(V));
     }
-    constexpr std::size_t offset = (sizeof(Box) + alignof(V) - 1) / alignof(V) * alignof(V);
-    static_assert(alignof(V) <= alignof(std::max_align_t), "over-aligned value classes are not supported");
-    if constexpr (!std::is_trivially_destructible_v<V>) {
+    if constexpr (std::is_trivially_destructible_v<V>) {
+        // Nothing to release: the value lives inside its box.
+        constexpr std::size_t offset = (sizeof(Box) + alignof(V) - 1) / alignof(V) * alignof(V);
+        static_assert(alignof(V) <= alignof(std::max_align_t),
+                      "over-aligned value classes are not supported");
+        void* mem = lua_newuserdatauv(L, offset + sizeof(V), 0);
+        Box* b = new (mem) Box;
+        b->cls = cls;
+        b->ptr = new (static_cast<char*>(mem) + offset) V(std::forward<U>(value));
+    } else {
+        // A slot owns the value, so that it is destroyed also if Lua frees the box unfinalized.
         ThrowIfClosing(L);
+        auto owned = std::make_shared<V>(std::forward<U>(value));
+        Box* b = new (lua_newuserdatauv(L, sizeof(Box), 0)) Box;
+        b->cls = cls;
+        b->ptr = owned.get();
+        b->slot = StateOf(L).holders.Take(std::move(owned));
     }
-    void* mem = lua_newuserdatauv(L, offset + sizeof(V), 0);
-    Box* b = new (mem) Box;
-    b->cls = cls;
-    b->ptr = new (static_cast<char*>(mem) + offset) V(std::forward<U>(value));
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->valueMetatable);
     lua_setmetatable(L, -2);
 }
@@ -559,10 +568,10 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<detail::kIsBound<std::remove_c
             return nullptr;
         }
         detail::Box* b = detail::ToBox(L, idx);
-        if (!b->holder) {
+        if (!b->reference) {
             throw detail::ArgError(idx, "a value cannot be shared");
         }
-        return std::shared_ptr<T>(b->holder, p);
+        return std::shared_ptr<T>(detail::StateOf(L).holders.At(b->slot), p);
     }
     static bool Is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || detail::IsObject<U>(L, idx); }
 };
@@ -744,16 +753,29 @@ void LuaRef::Set(const K& key, V&& value) const {
 
 template <class R, class... A>
 inline R LuaRef::Call(A&&... args) const {
-    // The per-frame entry calls go through here: no call into Lua beyond lua_rawgeti and lua_pcall when no
-    // Lua code runs, no arguments are passed and nothing is returned.
+    // The per-frame entry calls go through here: when no Lua code runs (the frame loop's calls) one test
+    // lets the call in, and nothing but lua_rawgeti and lua_pcall is called when no arguments are passed
+    // and nothing is returned.
     detail::EnvCore* core = _core.get();
-    if (core == nullptr || core->L == nullptr || core->mainThread != detail::CurrentThreadMarker()) {
-        ThrowUnusable();
+    const void* me = detail::CurrentThreadMarker();
+    const bool outer = core != nullptr && core->idle.load(std::memory_order_relaxed) == me;
+    int handler = 1;
+    if (!outer) [[unlikely]] {
+        // A call made while Lua code runs, or a handle that cannot be used here.
+        if (core == nullptr || core->L == nullptr || core->mainThread != me) {
+            ThrowUnusable();
+        }
+        handler = detail::PushNestedMessageHandler(core->L);
     }
     lua_State* L = core->L;
-    const int handler = detail::PushMessageHandler(L, *core);
     lua_rawgeti(L, LUA_REGISTRYINDEX, _ref);
-    if constexpr (sizeof...(A) > 0) {
+    // Numbers, booleans and enumerations are pushed without a check that could throw; anything else may
+    // throw, and the stack is then put back.
+    constexpr bool kPlainArgs =
+        ((std::is_arithmetic_v<std::remove_cvref_t<A>> || std::is_enum_v<std::remove_cvref_t<A>>)&&...);
+    if constexpr (kPlainArgs) {
+        (script::Push(L, std::forward<A>(args)), ...);
+    } else {
         const int function = lua_gettop(L);
         try {
             (script::Push(L, std::forward<A>(args)), ...);
@@ -763,9 +785,13 @@ inline R LuaRef::Call(A&&... args) const {
         }
     }
     constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-    ++core->callDepth;
+    if (outer) {
+        core->idle.store(nullptr, std::memory_order_relaxed);
+    }
     const int status = lua_pcall(L, static_cast<int>(sizeof...(A)), nresults, handler);
-    --core->callDepth;
+    if (outer) {
+        core->idle.store(me, std::memory_order_relaxed);
+    }
     if (status != LUA_OK) {
         detail::ThrowCallError(L, handler);
     }

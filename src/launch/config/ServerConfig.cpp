@@ -10,6 +10,7 @@
 
 #include <kestrel/ReleaseSettings.h>
 
+#include "engine/core/Debug.h"
 #include "engine/core/Digest.h"
 #include "engine/core/Statics.h"
 #include "engine/core/WallClock.h"
@@ -70,7 +71,8 @@ const bool g_initialised = (InitStatics(), true);
 // std::invalid_argument naming `what` otherwise.
 std::int64_t ParseInteger(std::string_view text, std::int64_t lo, std::int64_t hi, const std::string& what) {
     auto fail = [&]() -> std::int64_t {
-        throw std::invalid_argument(what + " is not an integer in range: \"" + std::string(text) + "\"");
+        throw std::invalid_argument(what + " is not an integer in range: \"" + engine::Debug::Quote(text) +
+                                    "\"");
     };
     std::string_view s = text;
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -208,11 +210,8 @@ void ChangeServerInfo(const std::string& ip, int port) {
 }
 
 std::string GetMD5HashFromString(std::string_view s, std::optional<std::string_view> key) {
-    std::string input(s);
-    if (key) {
-        input += *key;
-    }
-    return engine::digest::Md5Hex(input);
+    // The text and the key are hashed where they are, one after the other: no joined copy.
+    return engine::digest::Md5Hex(s, key.value_or(std::string_view()));
 }
 
 std::int64_t LocalNowTicks() {

@@ -277,7 +277,7 @@ void TotalManager::CloseLuaState() {
     }
     // Destroyed from inside a script call (DestroyImmediate from Lua): the state closes at the start of
     // the next frame, once that call has returned.
-    if (_luaEnv->Registry().core->callDepth > 0) {
+    if (_luaEnv->IsRunning()) {
         if (engine::Player* player = engine::Player::Current()) {
             std::shared_ptr<engine::script::LuaEnv> later(std::move(_luaEnv));
             player->PostToMainThread([later] {});

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/core/Debug.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Statics.h"
 #include "engine/core/Time.h"
@@ -134,8 +135,10 @@ engine::Routine LaunchMono::ShowHotFixWindow() {
 }
 
 bool LaunchMono::ReadBuildConfiguration(const std::string& url) {
-    std::string reason = _configRead->error;
-    if (reason.empty()) {
+    // The loader's error is outside input; the reader's messages quote what they cite themselves.
+    std::string reason =
+        _configRead->error.empty() ? std::string() : engine::Debug::Quote(_configRead->error);
+    if (_configRead->error.empty()) {
         try {
             ServerConfig::ReadAppConfig(_configRead->text.value_or(std::string()));
             return true;
@@ -143,7 +146,8 @@ bool LaunchMono::ReadBuildConfiguration(const std::string& url) {
             reason = e.what();
         }
     }
-    L::LogError("LaunchMono: the build configuration " + url + " cannot be read: " + reason);
+    L::LogError("LaunchMono: the build configuration " + engine::Debug::Quote(url) +
+                " cannot be read: " + reason);
     HotFixWindow::ShowBubbleTips(L::Language(kBrokenPackageText), false);
     return false;
 }
@@ -168,7 +172,7 @@ void LaunchMono::Update() {
         return;
     }
     if (engine::Time::RealtimeSinceStartup() >= _t + kConfigTimeout) {
-        L::LogError("LaunchMono.Update:超时10s重连" + _url);
+        L::LogError("LaunchMono.Update:超时10s重连" + engine::Debug::Quote(_url));
         ConfigUrl();
     }
 }
@@ -176,8 +180,9 @@ void LaunchMono::Update() {
 void LaunchMono::ConfigUrl_End() {
     _t = -1.0;
     _http->GetIn2();
-    std::string error = _http->error;
-    if (error.empty()) {
+    // The answer and the loader's error are outside input: quoted for the log line below.
+    std::string error = _http->error.empty() ? std::string() : engine::Debug::Quote(_http->error);
+    if (_http->error.empty()) {
         const std::string text = _http->text.value_or(std::string());
         if (text.size() > kMaxServerConfigBytes) {
             error = "the answer has " + std::to_string(text.size()) + " bytes, more than " +
@@ -186,7 +191,7 @@ void LaunchMono::ConfigUrl_End() {
             try {
                 ServerConfig::ReadServerConfig(text);
             } catch (const std::exception& e) {
-                error = text + "\n" + e.what();
+                error = engine::Debug::Quote(text) + "\n" + e.what();
             }
         }
     }
@@ -204,7 +209,7 @@ void LaunchMono::ConfigUrl_End() {
         }
         return;
     }
-    L::LogError("ConfigUrl_End:" + _url + "\n>" + error);
+    L::LogError("ConfigUrl_End:" + engine::Debug::Quote(_url) + "\n>" + error);
     sdk->AfSdk_Event("logGetServerConfigFail");
     std::weak_ptr<LaunchMono> weak = std::static_pointer_cast<LaunchMono>(shared_from_this());
     HotFixWindow::ShowTipsOneKey(L::Language(2), [weak](bool) {

@@ -296,20 +296,24 @@ TEST(DevServerGuard, LogsOneLinePerRequest) {
     // A line is written once its answer has gone out, so it may come after the client has the answer
     // (and after the next request's line, on another thread): each line is waited for in turn.
     std::size_t expected = 0;
-    for (const std::string path :
-         {"/notice.txt", "/missing", "/login/getLoginParams?plat_id=1&ditch_id=secret", "/odd%01name"}) {
+    for (const std::string& path : std::vector<std::string>{
+             "/notice.txt", "/missing", "/login/getLoginParams?plat_id=1&ditch_id=secret", "/odd%01name",
+             "/odd%0D%0AGET%20/forged%20200", "/" + std::string(4000, 'p')}) {
         Get(world, base + path);
         ++expected;
         std::unique_lock lock(mutex);
         logged.wait_for(lock, std::chrono::seconds(5), [&] { return lines.size() >= expected; });
     }
     std::unique_lock lock(mutex);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(GET /notice\.txt 200 6 B [0-9]+\.[0-9] ms)")))
         << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(GET /missing 404 [0-9]+ B .* ms)"))) << lines[1];
     EXPECT_EQ(lines[2].rfind("GET /login/getLoginParams 200 ", 0), 0u) << "no query: " << lines[2];
     EXPECT_EQ(lines[3].rfind("GET /odd\\x01name 404 ", 0), 0u) << lines[3];
+    // A forged line stays inside its own, and a long path is cut with its length.
+    EXPECT_EQ(lines[4].rfind("GET /odd\\r\\nGET /forged 200 404 ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5].rfind("GET /" + std::string(199, 'p') + "...(4001 bytes) 404 ", 0), 0u) << lines[5];
 }
 
 TEST(DevServerGuard, MakesALoopbackCertificateWhoseAuthorityTheClientTrusts) {

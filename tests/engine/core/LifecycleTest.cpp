@@ -1,6 +1,12 @@
 // Awake, enable, start, disable, pause and quit as objects and behaviours are switched on and off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Recorder.h"
 #include "engine/core/Player.h"
 #include "engine/testing/World.h"
@@ -74,6 +80,49 @@ TEST(Lifecycle, ActivationReachesChildrenAndStartWaitsForTheFirstEnabledFrame) {
     EXPECT_EQ(*r->log, (CallLog{"R.OnDisable"}));
     world.Step(0.01);
     EXPECT_EQ(*r->log, (CallLog{"R.OnDisable"}));
+}
+
+// A Start that destroys behaviours still waiting to start (at once, so that they are freed in the
+// middle of the start pass) or disables one: those do not start, the others still do, in order.
+TEST(Lifecycle, AStartThatRemovesOthersWaitingToStartLeavesTheRestToStart) {
+    testing::World world;
+    auto log = std::make_shared<CallLog>();
+    std::vector<std::shared_ptr<SceneObject>> objects;
+    std::vector<Recorder*> recorders;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        objects.push_back(SceneObject::Create(name));
+        Recorder* r = objects.back()->AddComponent<Recorder>().get();
+        r->tag = name;
+        r->log = log;
+        recorders.push_back(r);
+    }
+    SceneObject* b = objects[1].get();
+    SceneObject* d = objects[3].get();
+    Recorder* e = recorders[4];
+    recorders[0]->onStart = [b, d](Recorder&) {
+        DestroyImmediate(b);
+        DestroyImmediate(d);
+    };
+    recorders[2]->onStart = [e](Recorder&) { e->SetEnabled(false); };
+    objects[1].reset();
+    objects[3].reset();
+    log->clear();
+    world.Step(0.01);
+    EXPECT_EQ(std::count(log->begin(), log->end(), "b.Start"), 0);
+    EXPECT_EQ(std::count(log->begin(), log->end(), "d.Start"), 0);
+    EXPECT_EQ(std::count(log->begin(), log->end(), "e.Start"), 0);
+    const CallLog starts = [&] {
+        CallLog out;
+        std::copy_if(log->begin(), log->end(), std::back_inserter(out),
+                     [](const std::string& s) { return s.find(".Start") != std::string::npos; });
+        return out;
+    }();
+    EXPECT_EQ(starts, (CallLog{"a.Start", "c.Start"}));
+    // The disabled one starts in the first frame it is enabled.
+    log->clear();
+    e->SetEnabled(true);
+    world.Step(0.01);
+    EXPECT_EQ(std::count(log->begin(), log->end(), "e.Start"), 1);
 }
 
 TEST(Lifecycle, PauseAndQuitReachEveryBehaviour) {

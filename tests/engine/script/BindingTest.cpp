@@ -60,6 +60,16 @@ struct Point {
     double y = 0;
 };
 
+// A value class that owns memory, counting its live copies.
+struct Label {
+    explicit Label(std::string t = "") : text(std::move(t)) { ++alive; }
+    Label(const Label& other) : text(other.text) { ++alive; }
+    Label& operator=(const Label&) = default;
+    ~Label() { --alive; }
+    static inline int alive = 0;
+    std::string text;
+};
+
 // Counts live instances, to show that C++ locals are destroyed when a bound function fails.
 struct Tracker {
     static inline int alive = 0;
@@ -119,6 +129,9 @@ void Register(LuaEnv& env) {
                   return Point{a.x + b.x, a.y + b.y};
               })
         .Meta("__eq", [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; });
+    s::Class<Label>(env, "Label")
+        .Factory([](std::string text) { return Label(std::move(text)); })
+        .Field("text", &Label::text);
     s::Namespace(env, "Test")
         .Function("Describe", &Describe)
         .Function("Describe", &DescribeString)
@@ -293,6 +306,51 @@ TEST_F(BindingTest, ObjectsAFinalizerMakesWhileTheStateClosesAreNotLeft) {
     EXPECT_EQ(Shape::alive, 0);
     EXPECT_TRUE(world.Log().Contains(engine::LogType::Warning,
                                      "cannot make a script object while the Lua state closes"));
+}
+
+// The debug library can leave a box with a metatable without its finalizer; Lua then frees the box without
+// finalizing it. What the box held (an object, a value that owns memory) is released when the state
+// closes at the latest, and nothing points into the freed box meanwhile (the sanitizer build shows it).
+TEST_F(BindingTest, WhatABoxLeftWithoutItsFinalizerHeldIsReleasedWhenTheStateCloses) {
+    const char* strips[] = {
+        "debug.setmetatable(v, {})",
+        "debug.setmetatable(v, debug.getmetatable(Point()))",  // a value class's, without __gc
+        "debug.getmetatable(v).__gc = nil",                    // the class's own, emptied
+    };
+    for (const char* strip : strips) {
+        Shape::alive = 0;
+        Label::alive = 0;
+        {
+            LuaEnv closing;
+            Register(closing);
+            // Boxes that keep their finalizer give their slot back when collected.
+            closing.DoString("local gone = Shape('gone') gone = Label('gone')", "test");
+            closing.FullCollect();
+            EXPECT_EQ(closing.Registry().holders.Held(), 0u);
+            closing.DoString(std::string("local function strip(v) ") + strip + R"( end
+                kept = Shape("kept")
+                kept.scale = 2
+                own = debug.getmetatable(kept)
+                local dropped, label = Shape("dropped"), Label("a text long enough to own memory")
+                strip(kept)
+                strip(dropped)
+                strip(label)
+            )",
+                             "test");
+            closing.FullCollect();
+            closing.FullCollect();
+            // Lua has freed the dropped boxes without finalizing them; their slots still hold the objects.
+            EXPECT_EQ(Shape::alive, 2) << strip;
+            EXPECT_EQ(Label::alive, 1) << strip;
+            EXPECT_EQ(closing.Registry().holders.Held(), 3u) << strip;
+            EXPECT_EQ(
+                closing.DoString("debug.setmetatable(kept, own) return kept.scale", "test")[0].As<double>(),
+                2.0)
+                << strip;
+        }
+        EXPECT_EQ(Shape::alive, 0) << strip;
+        EXPECT_EQ(Label::alive, 0) << strip;
+    }
 }
 
 TEST_F(BindingTest, FailingBoundFunctionUnwindsItsLocalsBeforeTheLuaError) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/script/BuiltinModules.h"
@@ -80,6 +81,51 @@ TEST(LuaEnvTest, ErrorsCarryMessageAndTracebackWithChunkNamesAndLines) {
     }
     // A failed call leaves the stack as it was.
     EXPECT_EQ(lua_gettop(env.State()), 1);
+}
+
+// A call from C++ made while Lua code runs (a C++ callback called by a script, also inside a coroutine)
+// gets its own message handler, and its error its own traceback; once every call has returned, the next
+// call from C++ finds the state as it was and still gets tracebacks.
+TEST(LuaEnvTest, CallsMadeWhileScriptsRunGetTheirOwnTracebacks) {
+    LuaEnv env;
+    env.DoString("function Fail()\n  error('deep')\nend\nfunction Fine(x) return x + 1 end", "Scripts/Inner");
+    auto fail = env.GetFunction<void()>(env.Globals(), "Fail");
+    auto fine = env.GetFunction<int(int)>(env.Globals(), "Fine");
+    std::string caught;
+    env.Globals().Set("CallBack", std::function<int(int)>([&](int x) {
+                          try {
+                              fail();
+                          } catch (const LuaError& e) {
+                              caught = e.Message() + " | " + e.Traceback();
+                          }
+                          return fine(x);
+                      }));
+    env.DoString(
+        "function Outer(x) return CallBack(x) * 10 end\n"
+        "function InCoroutine(x)\n"
+        "  local ok, v = coroutine.resume(coroutine.create(function() return CallBack(x) end))\n"
+        "  return v\n"
+        "end",
+        "Scripts/Outer");
+    auto outer = env.GetFunction<int(int)>(env.Globals(), "Outer");
+    auto inCoroutine = env.GetFunction<int(int)>(env.Globals(), "InCoroutine");
+    for (int round = 0; round < 2; ++round) {
+        caught.clear();
+        EXPECT_EQ(outer(4), 50);
+        EXPECT_NE(caught.find("Scripts/Inner:2: deep"), std::string::npos) << caught;
+        EXPECT_NE(caught.find("Scripts/Inner:2: in function 'Fail'"), std::string::npos) << caught;
+        caught.clear();
+        EXPECT_EQ(inCoroutine(6), 7);
+        EXPECT_NE(caught.find("Scripts/Inner:2: in function 'Fail'"), std::string::npos) << caught;
+        try {
+            fail();
+            ADD_FAILURE() << "no error";
+        } catch (const LuaError& e) {
+            EXPECT_NE(e.Traceback().find("Scripts/Inner:2: in function 'Fail'"), std::string::npos)
+                << e.Traceback();
+        }
+        EXPECT_EQ(lua_gettop(env.State()), 1);
+    }
 }
 
 TEST(LuaEnvTest, TypedFunctionHandlesConvertArgumentsAndResults) {

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "LocalServices.h"
 #include "WebWait.h"
@@ -222,6 +225,30 @@ TEST(ServerConfig, Md5OfTextAndKey) {
     EXPECT_EQ(ServerConfig::GetMD5HashFromString("abc", "def"), "e80b5017098950fc58aad83c8c14978e");
     EXPECT_EQ(ServerConfig::GetMD5HashFromString("", std::nullopt), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(ServerConfig::GetMD5HashFromString("中", std::nullopt), "aed1dfbc31703955e64806b799b67645");
+}
+
+// The text and the key are hashed as one message however they split it: the published digest of a
+// million letters a, whole and cut in two unequal parts (neither on a 64-byte block boundary), on several
+// threads at once.
+TEST(ServerConfig, Md5OfALongTextAndKeyIsTheDigestOfBothTogether) {
+    const std::string million(1000000, 'a');
+    const std::string expected = "7707d6ae4e027c70eea2a935c2296f21";
+    EXPECT_EQ(ServerConfig::GetMD5HashFromString(million), expected);
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const std::size_t cut = 333333 + t * 1001;
+            const std::string_view all(million);
+            results[t] = ServerConfig::GetMD5HashFromString(all.substr(0, cut), all.substr(cut));
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const std::string& r : results) {
+        EXPECT_EQ(r, expected);
+    }
 }
 
 TEST(ServerConfig, ParsesTheLocalLoginServicesAnswerOverHttps) {

@@ -224,7 +224,11 @@ TEST(LaunchMonoTest, AnswersThatFailEndInTheRetryPromptAndRetryingFetchesAgain) 
                           Case{"empty", std::string(), nullptr, "ResVersion"},
                           Case{"not JSON", std::string("<html>gateway timeout</html>"), nullptr,
                                "<html>gateway timeout</html>"},
-                          Case{"huge", huge, nullptr, "more than 65536"}}) {
+                          Case{"huge", huge, nullptr, "more than 65536"},
+                          // The answer is quoted into the log: a line it forges stays inside its own.
+                          Case{"a forged log line", std::string("bad gateway\r\nHotFixManager: accepted"),
+                               nullptr, "bad gateway\\r\\nHotFixManager: accepted"},
+                          Case{"long", std::string(60000, 'x'), nullptr, "...(60000 bytes)"}}) {
         Launch l;
         engine::PlayerPrefs::SetInt("UserAgreement", 1);
         if (c.raw) {

@@ -39,6 +39,32 @@ TEST(SocketEncryption, XorUsesTheReleaseTableAndIsItsOwnInverse) {
     }
 }
 
+// Lengths around the widths the XOR works in (single bytes, 16- and 32-byte lanes, four lanes at a time),
+// each against the byte-by-byte definition; several arrays of each length, so that their starts fall on
+// different alignments.
+TEST(SocketEncryption, XorOfEveryLengthMatchesTheBytewiseDefinition) {
+    const std::string_view table = release::SocketEncryption_Codes.Reveal();
+    const std::size_t lengths[] = {1, 15, 16, 17, 31, 32, 33, 48, 127, 128, 129, 160, 1000, 4099};
+    for (std::size_t length : lengths) {
+        std::vector<Bytes> arrays;
+        for (int copy = 0; copy < 4; ++copy) {
+            Bytes input(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                input[i] = static_cast<uint8_t>(i * 131 + static_cast<std::size_t>(copy) * 17 + 1);
+            }
+            const int index = static_cast<int>((length + static_cast<std::size_t>(copy)) % 255);
+            const auto k = static_cast<uint8_t>(table[static_cast<std::size_t>(index)]);
+            Bytes expected = input;
+            for (uint8_t& b : expected) {
+                b = static_cast<uint8_t>(b ^ k);
+            }
+            arrays.push_back(input);
+            SocketEncryption::DecryptXor(arrays.back(), index);
+            EXPECT_EQ(arrays.back(), expected) << "length " << length << ", copy " << copy;
+        }
+    }
+}
+
 TEST(SocketEncryption, EncryptPadsToWholeBlocks) {
     const Bytes key(16, 0x2A), iv(16, 0x07);
     const std::vector<std::pair<std::size_t, std::size_t>> lengths = {
@@ -87,7 +113,8 @@ TEST(SocketEncryption, EncryptAgreesWithTheOpensslCommand) {
                       0x78, 0x69, 0x5A, 0x4B, 0x3C, 0x2D, 0x1E, 0x0F};
     Bytes key256 = key;
     key256.insert(key256.end(), key.rbegin(), key.rend());
-    for (std::size_t length : {0u, 5u, 16u, 37u}) {
+    // Short bodies, and bodies longer than the slices the cipher works through (16 KiB).
+    for (std::size_t length : {0u, 5u, 16u, 37u, 16383u, 16384u, 16389u, 40000u}) {
         Bytes plain(length);
         for (std::size_t i = 0; i < length; ++i) {
             plain[i] = static_cast<uint8_t>(i * 7 + 3);

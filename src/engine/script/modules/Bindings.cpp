@@ -19,6 +19,11 @@ registers their openers `luaopen_rapidjson` and `luaopen_protobuf_c` (`BuiltinMo
 `package.preload`. Neither module ever crashes on malformed input: bad JSON text and bad message bytes
 give an error result, wrong arguments raise a Lua error.
 
+While the Lua state closes, finalizers cannot make the modules' objects (documents, schemas, validators,
+environments, readers, writers, patterns): `cannot make a rapidjson.Document while the Lua state closes`
+and the like, since Lua would never release them. Neither module can be required for the first time
+inside a finalizer.
+
 ---
 
 ## "rapidjson"

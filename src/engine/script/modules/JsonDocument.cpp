@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/script/modules/ClosingGuard.h"
+
 namespace engine::script::modules::json {
 
 namespace {
@@ -26,28 +28,45 @@ constexpr const char* kDocumentType = "rapidjson.Document";
 constexpr const char* kSchemaType = "rapidjson.SchemaDocument";
 constexpr const char* kValidatorType = "rapidjson.SchemaValidator";
 
-// The userdata payloads. The optionals are emptied by __gc, so a finalized object reads as released.
-struct DocumentBox {
+// The userdata payloads. Release() (from __gc, or from the closing guard) empties the optionals, so a
+// finalized object reads as released.
+struct DocumentBox : ModuleHandle {
     std::optional<rapidjson::Document> document;
+    void Release() {
+        ClosingGuard::Untrack(*this);
+        document.reset();
+    }
 };
-struct SchemaBox {
+struct SchemaBox : ModuleHandle {
     // The schema is compiled from `source`, which is kept beside it for the schema's lifetime.
     std::optional<rapidjson::Document> source;
     std::optional<rapidjson::SchemaDocument> schema;
+    void Release() {
+        ClosingGuard::Untrack(*this);
+        schema.reset();
+        source.reset();
+    }
 };
-struct ValidatorBox {
+struct ValidatorBox : ModuleHandle {
     std::optional<rapidjson::SchemaValidator> validator;
+    void Release() {
+        ClosingGuard::Untrack(*this);
+        validator.reset();
+    }
 };
 
 Marks UpvalueMarks() {
     return Marks{lua_upvalueindex(1), lua_upvalueindex(2)};
 }
 
+// A new handle of kind `type` on the stack. Throws ScriptError while the state closes.
 template <class Box>
 Box* NewBox(lua_State* L, const char* type, int userValues) {
+    HandleList* closingList = ClosingGuard::Admit(L, type);
     void* memory = lua_newuserdatauv(L, sizeof(Box), userValues);
     auto* box = new (memory) Box();
     luaL_setmetatable(L, type);
+    ClosingGuard::Track(closingList, *box, [](ModuleHandle* h) { static_cast<Box*>(h)->Release(); });
     return box;
 }
 
@@ -135,8 +154,7 @@ int NewDocument(lua_State* L) {
 }
 
 int DocumentGc(lua_State* L) {
-    auto* box = static_cast<DocumentBox*>(luaL_checkudata(L, 1, kDocumentType));
-    box->document.reset();
+    static_cast<DocumentBox*>(luaL_checkudata(L, 1, kDocumentType))->Release();
     return 0;
 }
 
@@ -270,9 +288,7 @@ int NewSchemaDocument(lua_State* L) {
 }
 
 int SchemaGc(lua_State* L) {
-    auto* box = static_cast<SchemaBox*>(luaL_checkudata(L, 1, kSchemaType));
-    box->schema.reset();
-    box->source.reset();
+    static_cast<SchemaBox*>(luaL_checkudata(L, 1, kSchemaType))->Release();
     return 0;
 }
 
@@ -295,8 +311,7 @@ int NewSchemaValidator(lua_State* L) {
 }
 
 int ValidatorGc(lua_State* L) {
-    auto* box = static_cast<ValidatorBox*>(luaL_checkudata(L, 1, kValidatorType));
-    box->validator.reset();
+    static_cast<ValidatorBox*>(luaL_checkudata(L, 1, kValidatorType))->Release();
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/script/modules/BuiltinModules.h"
+#include "engine/script/modules/ClosingGuard.h"
 #include "engine/script/modules/JsonCodec.h"
 #include "engine/script/modules/JsonDocument.h"
 
@@ -132,6 +133,10 @@ void PushMarker(lua_State* L, const char* kind) {
 
 extern "C" int luaopen_rapidjson(lua_State* L) {
     using namespace engine::script::modules::json;
+    engine::script::modules::Protected(L, [&] {
+        engine::script::modules::ClosingGuard::Install(L);
+        return 0;
+    });
     lua_createtable(L, 0, 12);
     const int module = lua_gettop(L);
     PushMarker(L, "object");

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/script/modules/BuiltinModules.h"
+#include "engine/script/modules/ClosingGuard.h"
 #include "engine/script/modules/LuaSupport.h"
 #include "engine/script/modules/ProtobufEnv.h"
 #include "engine/script/modules/ProtobufPattern.h"
@@ -50,14 +51,20 @@ struct BufferRegistry {
 
 // The userdata payloads. Release() empties a payload; a released handle reads as deleted. Boxes are
 // released, never destroyed, so a handle reached again from another finalizer stays valid memory.
-struct StateBox {
+struct StateBox : ModuleHandle {
     std::shared_ptr<BufferRegistry> buffers;
-    void Release() { buffers.reset(); }
+    void Release() {
+        ClosingGuard::Untrack(*this);
+        buffers.reset();
+    }
 };
 
-struct EnvBox {
+struct EnvBox : ModuleHandle {
     std::shared_ptr<ProtobufEnv> env;
-    void Release() { env.reset(); }
+    void Release() {
+        ClosingGuard::Untrack(*this);
+        env.reset();
+    }
 };
 
 // A parsed message and the environment its type belongs to (declared first: destroyed last).
@@ -67,16 +74,17 @@ struct ReadRoot {
 };
 
 // A reader: the whole parsed message, or a message nested in it (kept alive by `root`).
-struct ReaderBox {
+struct ReaderBox : ModuleHandle {
     std::shared_ptr<ReadRoot> root;
     const Message* message = nullptr;
     void Release() {
+        ClosingGuard::Untrack(*this);
         message = nullptr;
         root.reset();
     }
 };
 
-struct WriterBox {
+struct WriterBox : ModuleHandle {
     std::shared_ptr<ProtobufEnv> env;
     std::shared_ptr<BufferRegistry> buffers;
     std::shared_ptr<ProtobufWriter> writer;
@@ -91,6 +99,7 @@ struct WriterBox {
         bufferHandedOut = false;
     }
     void Release() {
+        ClosingGuard::Untrack(*this);
         WithdrawBuffer();
         std::string().swap(buffer);
         writer.reset();
@@ -99,23 +108,24 @@ struct WriterBox {
     }
 };
 
-// A collector object has no payload of its own: its user value lists what to delete.
-struct GcBox {};
-
-struct PatternBox {
+struct PatternBox : ModuleHandle {
     std::shared_ptr<ProtobufEnv> env;
     std::unique_ptr<ProtobufPattern> pattern;
     void Release() {
+        ClosingGuard::Untrack(*this);
         pattern.reset();
         env.reset();
     }
 };
 
+// A new handle of kind `type` on the stack. Throws ScriptError while the state closes.
 template <class Box>
-Box* NewBox(lua_State* L, const char* type, int userValues = 0) {
-    void* memory = lua_newuserdatauv(L, sizeof(Box), userValues);
+Box* NewBox(lua_State* L, const char* type) {
+    HandleList* closingList = ClosingGuard::Admit(L, type);
+    void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
     auto* box = new (memory) Box();
     luaL_setmetatable(L, type);
+    ClosingGuard::Track(closingList, *box, [](ModuleHandle* h) { static_cast<Box*>(h)->Release(); });
     return box;
 }
 
@@ -884,7 +894,10 @@ int GcNew(lua_State* L) {
     if (hasEnv) {
         luaL_checkudata(L, 1, kEnvType);
     }
-    NewBox<GcBox>(L, kGcType, 1);
+    // A collector object has no payload of its own (its user value lists what to delete), so Lua frees
+    // all of it even when it is never finalized.
+    lua_newuserdatauv(L, 0, 1);
+    luaL_setmetatable(L, kGcType);
     lua_createtable(L, 4, 0);
     if (hasEnv) {
         lua_pushvalue(L, 1);
@@ -980,6 +993,7 @@ void DefineHandle(lua_State* L, const char* type, lua_CFunction gc) {
 extern "C" int luaopen_protobuf_c(lua_State* L) {
     using namespace engine::script::modules::protobuf;
     return engine::script::modules::Protected(L, [&] {
+        engine::script::modules::ClosingGuard::Install(L);
         DefineHandle(L, kStateType, [](lua_State* S) { return ReleaseBox<StateBox>(S, kStateType); });
         DefineHandle(L, kEnvType, [](lua_State* S) { return ReleaseBox<EnvBox>(S, kEnvType); });
         DefineHandle(L, kReaderType, ReaderDelete);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LuaTestState.h"
+#include "engine/script/modules/ClosingGuard.h"
 #include "engine/testing/World.h"
 
 namespace engine::script::modules::testing {
@@ -340,6 +342,43 @@ TEST_F(RapidjsonModule, SchemaValidatorChecksDocumentsAndValues) {
         eq(validator:validate("text"), true, "schema kept alive")
         eq((validator:validate(1)), false, "schema still applied")
     )lua");
+}
+
+// Closing a state runs the finalizers, but Lua finalizes nothing they make then. A document, schema or
+// validator a finalizer makes at that point is refused once the state is known to close, and released by
+// the module otherwise (a finalizer run before the module's watcher), so that nothing is left behind.
+TEST(RapidjsonClosing, HandlesMadeWhileTheStateClosesAreNotLeft) {
+    constexpr const char* kLate = R"lua(
+        late = setmetatable({}, {__gc = function()
+            local ok, why = pcall(function()
+                local doc = json.Document({a = {1, 2}})
+                doc:set("/b", "x")
+                local schema = json.SchemaDocument('{"type": "object"}')
+                assert(json.SchemaValidator(schema):validate(doc))
+            end)
+            record(ok and "made" or why)
+        end})
+    )lua";
+    constexpr const char* kRequire = "json = require 'rapidjson'\n";
+    const std::string refused = "cannot make a rapidjson.Document while the Lua state closes";
+    struct Case {
+        const char* name;
+        bool bridge;
+        bool requireFirst;  // the finalizer's object is made after the module's watcher
+        std::string recorded;
+    };
+    const Case cases[] = {
+        {"bare state, module opened first", false, true, "made"},
+        {"bare state, finalizer made first", false, false, refused},
+        {"LuaEnv", true, true, refused},
+    };
+    for (const Case& c : cases) {
+        const std::size_t live = ClosingGuard::LiveHandles();
+        const std::string code =
+            c.requireFirst ? std::string(kRequire) + kLate : std::string(kLate) + kRequire;
+        EXPECT_EQ(RecordedWhileClosing(c.bridge, code), std::vector<std::string>{c.recorded}) << c.name;
+        EXPECT_EQ(ClosingGuard::LiveHandles(), live) << c.name;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "engine/script/LuaEnv.h"
 #include "engine/script/modules/BuiltinModules.h"
 
 namespace engine::script::modules::testing {
@@ -15,6 +16,13 @@ int Traceback(lua_State* L) {
     const char* message = lua_tostring(L, 1);
     luaL_traceback(L, L, message != nullptr ? message : "(error object is not a string)", 1);
     return 1;
+}
+
+std::vector<std::string> g_recorded;
+
+int Record(lua_State* L) {
+    g_recorded.emplace_back(luaL_checkstring(L, 1));
+    return 0;
 }
 
 void Preload(lua_State* L, const char* name, lua_CFunction opener) {
@@ -74,6 +82,33 @@ std::string ReadFileBytes(const std::string& path) {
         throw std::runtime_error("cannot read " + path);
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> RecordedWhileClosing(bool bridge, const std::string& code,
+                                              const std::string& schema) {
+    g_recorded.clear();
+    std::string error;
+    auto run = [&](lua_State* L) {
+        lua_register(L, "record", &Record);
+        lua_pushlstring(L, schema.data(), schema.size());
+        lua_setglobal(L, "schema");
+        if (luaL_dostring(L, code.c_str()) != LUA_OK) {
+            error = lua_tostring(L, -1);
+        }
+    };
+    if (bridge) {
+        LuaEnv env;
+        env.AddBuiltinModule("rapidjson", &luaopen_rapidjson);
+        env.AddBuiltinModule("protobuf.c", &luaopen_protobuf_c);
+        run(env.State());
+    } else {
+        LuaTestState bare;
+        run(bare.L());
+    }
+    if (!error.empty()) {
+        throw std::runtime_error(error);
+    }
+    return g_recorded;
 }
 
 }  // namespace engine::script::modules::testing

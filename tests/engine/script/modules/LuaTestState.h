@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::script::modules::testing {
 
@@ -32,6 +33,13 @@ private:
 
 // The bytes of a file, for the descriptor sets the build writes.
 std::string ReadFileBytes(const std::string& path);
+
+// How a state's close treats module handles that a finalizer makes then. Each case runs `code` and
+// closes the state; a finalizer in `code` calls the global `record(text)`, and the case answers what was
+// recorded. `bridge`: a LuaEnv's state with the modules registered as the bridge registers them, else a
+// bare one. `schema` is the global of that name.
+std::vector<std::string> RecordedWhileClosing(bool bridge, const std::string& code,
+                                              const std::string& schema = {});
 
 }  // namespace engine::script::modules::testing
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "LuaTestState.h"
+#include "engine/script/modules/ClosingGuard.h"
 #include "kestrel_test.pb.h"
 #include "kestrel_test3.pb.h"
 
@@ -499,6 +501,50 @@ TEST_F(ProtobufModule, DecodeCallbackErrorsReachTheCaller) {
         eq(c._decode(env, function(typename, data) return typename .. ":" .. #data end, t, "kestrel.test.Player", bytes), true, "ok")
         eq(t.weapon, "kestrel.test.Item:2", "callback result"); eq(t.id, 1, "scalar")
     )lua");
+}
+
+// Closing a state runs the finalizers, but Lua finalizes nothing they make then. The handles a finalizer
+// makes at that point (an environment, a writer, a reader, a pattern) are refused once the state is known
+// to close, and released by the module otherwise (a finalizer run before the module's watcher), so that
+// nothing is left behind.
+TEST(ProtobufClosing, HandlesMadeWhileTheStateClosesAreNotLeft) {
+    constexpr const char* kLate = R"lua(
+        late = setmetatable({}, {__gc = function()
+            local ok, why = pcall(function()
+                local P = "kestrel.test.Player"
+                local env = c._env_new()
+                c._env_register(env, schema)
+                local w = c._wmessage_new(env, P)
+                c._wmessage_int(w, "id", 7)
+                local r = assert(c._rmessage_new(env, P, c._wmessage_buffer_string(w)))
+                assert(c._rmessage_int(r, "id") == 7)
+                assert(c._pattern_new(env, P, "@id %d"))
+            end)
+            record(ok and "made" or why)
+        end})
+    )lua";
+    constexpr const char* kRequire = "c = require 'protobuf.c'\n";
+    const std::string refused = "cannot make a protobuf.c.env while the Lua state closes";
+    struct Case {
+        const char* name;
+        bool bridge;
+        bool requireFirst;  // the finalizer's object is made after the module's watcher
+        std::string recorded;
+    };
+    const Case cases[] = {
+        {"bare state, module opened first", false, true, "made"},
+        {"bare state, finalizer made first", false, false, refused},
+        {"LuaEnv", true, true, refused},
+    };
+    const std::string schema = ReadFileBytes(TEST_SCHEMA_SET);
+    for (const Case& c : cases) {
+        const std::size_t live = ClosingGuard::LiveHandles();
+        const std::string code =
+            c.requireFirst ? std::string(kRequire) + kLate : std::string(kLate) + kRequire;
+        EXPECT_EQ(RecordedWhileClosing(c.bridge, code, schema), std::vector<std::string>{c.recorded})
+            << c.name;
+        EXPECT_EQ(ClosingGuard::LiveHandles(), live) << c.name;
+    }
 }
 
 }  // namespace

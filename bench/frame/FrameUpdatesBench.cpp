@@ -1,0 +1,158 @@
+// Lua functions reached from the frame loop, 10,000 per frame, against a plain Lua loop calling the
+// same closures: script behaviours (their update functions), behaviours of C++ that call a script
+// function in their Update, number tweens made by scripts (their setter runs every frame), and routines
+// that call a script function every frame. Each
+// iteration is one frame (Player::Step) or one pass of the plain loop; "per_update" is the time per
+// script function called.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/script/BindingList.h"
+#include "engine/script/LuaEnv.h"
+#include "engine/testing/World.h"
+
+namespace {
+
+using engine::script::LuaEnv;
+using engine::script::LuaFunction;
+using engine::script::LuaRef;
+
+constexpr int kUpdates = 10000;
+constexpr double kFrame = 1.0 / 30.0;
+
+// Every case calls the same kind of closure: one per update, each with its own upvalue.
+constexpr const char* kClosures = R"(
+    local n = ...
+    local fs = {}
+    for i = 1, n do
+        local t = 0
+        fs[i] = function(dt) t = t + dt end
+    end
+    return fs
+)";
+
+// The measured bodies, kept out of line so that callgrind can count exactly them.
+[[gnu::noinline]] void MeasuredFrame(engine::testing::World& world) {
+    world.Step(kFrame);
+}
+[[gnu::noinline]] void MeasuredLoop(const LuaRef& loop, const LuaRef& closures) {
+    loop.Call(closures, static_cast<float>(kFrame));
+}
+
+// KESTREL_BENCH_ITERATIONS fixes the number of iterations (for counting instructions).
+void Iterations(benchmark::internal::Benchmark* b) {
+    if (const char* fixed = std::getenv("KESTREL_BENCH_ITERATIONS")) {
+        b->Iterations(std::atoi(fixed));
+    }
+}
+
+struct Scene {
+    engine::testing::World world{engine::RegisterEngineTypes};
+    LuaEnv env;
+    LuaRef closures;
+
+    Scene() {
+        engine::script::InstallAllBindings(env);
+        closures = std::move(env.Load(kClosures, "closures").Call<LuaRef>(kUpdates));
+    }
+    LuaFunction<void(float)> Closure(int i) const { return LuaFunction<void(float)>(closures.Get(i + 1)); }
+    void Frames(benchmark::State& state) {
+        world.Step(kFrame);  // everything has started
+        env.FullCollect();
+        for (auto _ : state) {
+            MeasuredFrame(world);
+        }
+        PerUpdate(state);
+    }
+    static void PerUpdate(benchmark::State& state) {
+        state.counters["per_update"] = benchmark::Counter(
+            kUpdates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+};
+
+// The reference: one Lua loop over the closures, as a script calls its own per-frame functions.
+void BM_PlainLuaLoop(benchmark::State& state) {
+    Scene s;
+    LuaRef loop = s.env.Load("local fs, dt = ... for i = 1, #fs do fs[i](dt) end", "loop");
+    s.env.FullCollect();
+    for (auto _ : state) {
+        MeasuredLoop(loop, s.closures);
+    }
+    Scene::PerUpdate(state);
+}
+BENCHMARK(BM_PlainLuaLoop)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// A behaviour of C++ whose Update calls its script function with the frame's delta time.
+class ScriptUpdate final : public engine::Behaviour {
+public:
+    LuaFunction<void(float)> update;
+    void Update() override { update(engine::Time::DeltaTime()); }
+};
+
+void BM_FrameBehaviourUpdates(benchmark::State& state) {
+    Scene s;
+    std::vector<std::shared_ptr<engine::SceneObject>> objects;
+    for (int i = 0; i < kUpdates; ++i) {
+        auto o = engine::SceneObject::Create("o");
+        o->AddComponent<ScriptUpdate>()->update = s.Closure(i);
+        objects.push_back(o);
+    }
+    s.Frames(state);
+}
+BENCHMARK(BM_FrameBehaviourUpdates)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// Script behaviours made by a script, each with its update function.
+void BM_FrameScriptBehaviours(benchmark::State& state) {
+    Scene s;
+    s.env
+        .Load(R"(
+            local fs = ...
+            for i = 1, #fs do
+                SceneObject("o"):AddComponent("ScriptBehaviour").update = fs[i]
+            end
+        )",
+              "behaviours")
+        .Call(s.closures);
+    s.Frames(state);
+}
+BENCHMARK(BM_FrameScriptBehaviours)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// Number tweens made by a script, each handing its value to its closure every frame.
+void BM_FrameTweenSetters(benchmark::State& state) {
+    Scene s;
+    s.env.Load("local fs = ... for i = 1, #fs do Tweens.Float(0, 1, 1e9, fs[i]) end", "tweens")
+        .Call(s.closures);
+    s.Frames(state);
+}
+BENCHMARK(BM_FrameTweenSetters)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// Routines that call their script function once per frame.
+engine::Routine EveryFrame(LuaFunction<void(float)> f) {
+    for (;;) {
+        f(engine::Time::DeltaTime());
+        co_await engine::NextFrame{};
+    }
+}
+
+void BM_FrameRoutineCallbacks(benchmark::State& state) {
+    Scene s;
+    auto host = engine::SceneObject::Create("host")->AddComponent<ScriptUpdate>();
+    host->update = s.Closure(0);
+    for (int i = 0; i < kUpdates - 1; ++i) {
+        host->StartCoroutine(EveryFrame(s.Closure(i + 1)));
+    }
+    s.Frames(state);
+}
+BENCHMARK(BM_FrameRoutineCallbacks)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+}  // namespace
+
+BENCHMARK_MAIN();
