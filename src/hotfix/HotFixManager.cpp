@@ -68,6 +68,9 @@ std::shared_ptr<HotFixManager> HotFixManager::GetInstance() {
         auto object = engine::SceneObject::Create("HitFixManager");
         engine::DontDestroyOnLoad(object.get());
         _instance = object->AddComponent<HotFixManager>();
+        if (AssetDataPath::IsHotFix) {
+            _instance->ReadPackageVersion();
+        }
     }
     return _instance;
 }
@@ -239,10 +242,60 @@ void HotFixManager::ClientCheck() {
         return;
     }
     _hasUp = engine::files::Exists(PersistentPath(_versionFileName));
+    auto answer = [this](HotFixEvent event, const std::string& bytes) { OnLocalAnswer(event, bytes); };
+    if (!_hasUp) {
+        // The local version is the package's.
+        WithPackageVersion(std::move(answer));
+        return;
+    }
     auto loader = std::make_shared<HotFixDownLoader>(_versionFileName);
     loader->PathMj = _versionMaJia;
-    loader->Load(HotFixPathStatus::LocalReques,
-                 [this](HotFixEvent event, const std::string& bytes) { OnLocalAnswer(event, bytes); });
+    loader->Load(HotFixPathStatus::LocalReques, std::move(answer));
+}
+
+// Every update reads the package's version file: as the local version where the persistent directory
+// has none, else to see whether the package is newer than the last update. Its read starts when the
+// manager is made, a frame before Start, so that the update finds it there instead of waiting a frame.
+struct HotFixManager::PackageVersionRead {
+    std::string name;
+    std::string maJiaName;
+    bool answered = false;
+    HotFixEvent event = HotFixEvent::Error;
+    std::string bytes;
+    std::vector<HotFixDownLoaderEvent> waiting;
+};
+
+void HotFixManager::ReadPackageVersion() {
+    auto read = std::make_shared<PackageVersionRead>();
+    read->name = StoredName("Version");
+    read->maJiaName = StoredName(AssetDataPath::KeyMaJia + "Version");
+    _packageVersion = read;
+    auto loader = std::make_shared<HotFixDownLoader>(read->name);
+    loader->PathMj = read->maJiaName;
+    loader->Load(HotFixPathStatus::InSideReques, [read](HotFixEvent event, const std::string& bytes) {
+        read->answered = true;
+        read->event = event;
+        read->bytes = bytes;
+        auto waiting = std::move(read->waiting);
+        read->waiting.clear();
+        for (auto& then : waiting) {
+            then(read->event, read->bytes);
+        }
+    });
+}
+
+void HotFixManager::WithPackageVersion(HotFixDownLoaderEvent then) {
+    // A read made for other names (the repackaging key changed since) does not answer for these.
+    if (!_packageVersion || _packageVersion->name != _versionFileName ||
+        _packageVersion->maJiaName != _versionMaJia) {
+        ReadPackageVersion();
+    }
+    if (_packageVersion->answered) {
+        auto read = _packageVersion;
+        then(read->event, read->bytes);
+    } else {
+        _packageVersion->waiting.push_back(std::move(then));
+    }
 }
 
 void HotFixManager::OnLocalAnswer(HotFixEvent event, const std::string& bytes) {
@@ -261,9 +314,7 @@ void HotFixManager::OnLocalAnswer(HotFixEvent event, const std::string& bytes) {
         OnCompareLocal();
         return;
     }
-    auto loader = std::make_shared<HotFixDownLoader>(_versionFileName);
-    loader->PathMj = _versionMaJia;
-    loader->Load(HotFixPathStatus::InSideReques, [this](HotFixEvent answer, const std::string& inside) {
+    WithPackageVersion([this](HotFixEvent answer, const std::string& inside) {
         if (answer == HotFixEvent::Error) {
             ShowQuit(L::Language(7));
             return;

@@ -73,6 +73,11 @@ public:
 private:
     void ClientCheck();
     void OnLocalAnswer(HotFixEvent event, const std::string& bytes);
+    // Starts reading the package's version file (with the names of the current repackaging key).
+    void ReadPackageVersion();
+    // Calls `then` with the package's version file: at once when its read has answered, else when it
+    // does.
+    void WithPackageVersion(HotFixDownLoaderEvent then);
     void OnCompareLocal();
     // The answers for the remote version file and for its signature; `signatureUrl` is empty when
     // signatures are not checked (and none was fetched).
@@ -97,6 +102,8 @@ private:
     // Finished workers and tasks, dropped at the next frame (they may still be on the stack).
     std::vector<std::shared_ptr<void>> _retired;
     std::string _remoteUrl;
+    struct PackageVersionRead;
+    std::shared_ptr<PackageVersionRead> _packageVersion;
     bool _launched = false;
     std::string _versionFileName;
     std::string _versionMaJia;
