@@ -412,10 +412,11 @@ std::shared_ptr<SceneObject> BuildClone(const SceneObject& src, Transform* paren
     return clone;
 }
 
-// The clone's hierarchy mirrors the original's, child for child.
+// The clone's hierarchy mirrors the original's, child for child (a component may have added children of
+// its own after them).
 void CopyPositions(const Transform& source, Transform& clone) {
     clone.SetLocalPosition(source.LocalPosition());
-    for (int i = 0; i < source.ChildCount(); ++i) {
+    for (int i = 0; i < source.ChildCount() && i < clone.ChildCount(); ++i) {
         CopyPositions(*source.GetChild(i), *clone.GetChild(i));
     }
 }
