@@ -1097,7 +1097,7 @@ function Texture2D:GetPixelBilinear(u, v) end
 ---@param height integer
 function Texture2D:Resize(width, height) end
 
----Hands the pixels to the device (the headless device keeps the memory copy)
+---Hands the pixels to the device; the memory copy stays readable
 function Texture2D:Apply() end
 
 ---Hand temporaries back within the frame that borrowed them.

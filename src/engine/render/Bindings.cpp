@@ -93,7 +93,7 @@ void RegisterTextures(LuaEnv& env) {
                 "(u, v) Sampled at normalised coordinates (clamped to 0..1)")
         .Method("Resize", &Texture2D::Resize, "(width, height) New size, pixels cleared.")
         .Method("Apply", &Texture2D::Apply,
-                "Hands the pixels to the device (the headless device keeps the memory copy)");
+                "Hands the pixels to the device; the memory copy stays readable");
 
     Class<RenderTexture, Texture>(env, "RenderTexture",
                                   R"md(Hand temporaries back within the frame that borrowed them.)md")
@@ -636,8 +636,9 @@ methods and static functions PascalCase; "ro" marks read-only properties. Textur
 materials and meshes are objects (by reference, see `engine-script.md`); arrays such as `mesh.vertices` and
 `renderer.materials` are fresh Lua tables on each read: change the table, then assign it back.
 
-The device is headless: nothing appears on a screen; cameras cull, call their callbacks and record what
-they would draw.
+Cameras draw through the current render device: the OpenGL ES device in the client (in its window, or
+headless through surfaceless EGL), or the recording device, which draws nothing and keeps a log of what the
+cameras would draw, where no GL context can be had and in tests.
 
 ## Shader properties
 
