@@ -8,15 +8,37 @@ HotFixComparison HotFixComparison::Compare(const HotFixVersion& base, const HotF
     // An entry is current when the remote list has its name with the same digest; the remote entries
     // found current are marked by their position, so the walk over the remote list asks no index.
     std::vector<bool> current(remote.ResFileByName.Count(), false);
-    const HotFixFile* first = remote.ResFileByName.Count() > 0 ? &*remote.ResFileByName.begin() : nullptr;
+    const std::size_t remoteCount = remote.ResFileByName.Count();
+    const HotFixFile* first = remoteCount > 0 ? &*remote.ResFileByName.begin() : nullptr;
+    // Two releases' lists mostly share their order, so the remote entry after the last one found is
+    // tried first: the walk then reads both lists in order and asks the index only where they differ.
+    // Names are unique in a list, so an equal name at that position is the entry the index would give.
+    std::size_t next = 0;
+    std::size_t lineBytes = 0;
     for (const auto& f : base.ResFileByName) {
-        const HotFixFile* r = remote.ResFileByName.Find(f.Name);
+        const HotFixFile* r = nullptr;
+        if (next < remoteCount && first[next].Name == f.Name) {
+            r = &first[next];
+        } else {
+            r = remote.ResFileByName.Find(f.Name);
+        }
+        if (r != nullptr) {
+            next = static_cast<std::size_t>(r - first) + 1;
+        }
         if (r != nullptr && r->MD5 == f.MD5) {
             current[static_cast<std::size_t>(r - first)] = true;
             if (f.IsMaJia) {
                 c.ListMaJia.push_back(f.Name);
             }
-            c.VersionText += f.ToLine();
+            if (lineBytes == 0) {
+                // Room for a line of this length per base entry, once.
+                const std::size_t before = c.VersionText.size();
+                f.AppendLine(c.VersionText);
+                lineBytes = c.VersionText.size() - before;
+                c.VersionText.reserve(before + (lineBytes + 8) * base.ResFileByName.Count());
+            } else {
+                f.AppendLine(c.VersionText);
+            }
         } else {
             c.Stale.push_back(f.Name);
         }

@@ -7,6 +7,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/Digest.h"
 #include "engine/web/WebLoader.h"
@@ -356,15 +360,63 @@ std::optional<std::uint64_t> FreeBytes(const std::string& directory) {
 }
 
 void Flush(const std::vector<std::string>& paths) {
-    for (const auto& path : paths) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            throw std::runtime_error(Reason("cannot flush", path));
+    // Several flushes at once: the first ones commit the file system's journal for every file of the
+    // batch and the others find little left to wait for, where one flush after the other would wait for
+    // the device once per file.
+    const std::size_t threads = std::min<std::size_t>(kFlushThreads, paths.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex failedMutex;
+    std::string failed;
+    auto flushSome = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::fdatasync(fd) == 0;
+            const std::string why = ok ? std::string{} : Reason("cannot flush", paths[i]);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (!ok) {
+                std::lock_guard lock(failedMutex);
+                if (failed.empty()) {
+                    failed = why;
+                }
+            }
         }
-        const bool ok = ::fdatasync(fd) == 0;
-        ::close(fd);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
+    try {
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(flushSome);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one share the files.
+    }
+    flushSome();
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    if (!failed.empty()) {
+        throw std::runtime_error(failed);
+    }
+    // The files' names (their renames) are on the device too before anything lists them.
+    std::vector<std::string> directories;
+    for (const auto& path : paths) {
+        const auto slash = path.rfind('/');
+        std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+            directories.push_back(std::move(directory));
+        }
+    }
+    for (const auto& directory : directories) {
+        const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::fsync(fd) == 0;
+        const std::string why = ok ? std::string{} : Reason("cannot flush", directory);
+        if (fd >= 0) {
+            ::close(fd);
+        }
         if (!ok) {
-            throw std::runtime_error(Reason("cannot flush", path));
+            throw std::runtime_error(why);
         }
     }
 }

@@ -8,6 +8,7 @@
 // truncated file under the real name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -106,9 +107,11 @@ private:
 // Renames the completed temporary file over `finalPath`. Throws std::runtime_error with the reason.
 void Commit(const std::string& partPath, const std::string& finalPath);
 
-// Waits until the bytes of the files are on the device. Files whose writing was started when they were
-// closed (PartFile::Close) share the file system's flushes, so a batch costs about one. Throws
-// std::runtime_error.
+// Waits until the bytes of the files, and their names in their directories, are on the device. Files
+// whose writing was started when they were closed (PartFile::Close) share the file system's flushes, and
+// up to `kFlushThreads` files are flushed at once, so a batch costs about one. Throws std::runtime_error
+// with the first failure.
+inline constexpr std::size_t kFlushThreads = 16;
 void Flush(const std::vector<std::string>& paths);
 
 // Bytes that may still be written in the directory (for an unprivileged process), or nothing when the

@@ -19,4 +19,6 @@ public:
     // The entry's line of a version file, with its line feed: Name,MD5,Size,True|False and ",1" when
     // IsMaJia.
     std::string ToLine() const;
+    // The same line appended to `out`.
+    void AppendLine(std::string& out) const;
 };

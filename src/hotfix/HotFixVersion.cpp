@@ -120,10 +120,6 @@ void CheckFileNamePart(std::string_view s, std::size_t lineNo, const char* what)
 
 namespace {
 
-std::uint64_t HashOf(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
-}
-
 constexpr std::uint64_t kPositionMask = 0xffffffffull;
 
 std::uint64_t SlotValue(std::uint64_t hash, std::size_t position) {
@@ -131,6 +127,16 @@ std::uint64_t SlotValue(std::uint64_t hash, std::size_t position) {
 }
 
 }  // namespace
+
+std::uint64_t HotFixVersion::FileMap::HashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+void HotFixVersion::FileMap::Prefetch(std::uint64_t hash) const {
+    if (!_slots.empty()) {
+        __builtin_prefetch(&_slots[static_cast<std::size_t>(hash) & (_slots.size() - 1)]);
+    }
+}
 
 std::size_t HotFixVersion::FileMap::Slot(std::string_view name, std::uint64_t hash) const {
     const std::size_t mask = _slots.size() - 1;
@@ -165,10 +171,14 @@ void HotFixVersion::FileMap::Reserve(std::size_t count) {
 }
 
 bool HotFixVersion::FileMap::Add(HotFixFile file) {
+    const std::uint64_t hash = HashOf(file.Name);
+    return AddHashed(std::move(file), hash);
+}
+
+bool HotFixVersion::FileMap::AddHashed(HotFixFile file, std::uint64_t hash) {
     if (_slots.size() < (_files.size() + 1) * 2) {
         Grow((_files.size() + 1) * 2);
     }
-    const std::uint64_t hash = HashOf(file.Name);
     const std::size_t slot = Slot(file.Name, hash);
     if (_slots[slot] != 0) {
         return false;
@@ -196,6 +206,22 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
     constexpr std::size_t kMaxReserved = std::size_t{1} << 17;
     v.ResFileByName.Reserve(
         std::min(kMaxReserved, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))));
+    // Entries wait a few lines before they enter the index: the slot each one goes to is fetched from
+    // memory meanwhile, instead of every insertion waiting for a slot of a table of megabytes.
+    constexpr std::size_t kAhead = 16;
+    struct Parsed {
+        HotFixFile file;
+        std::uint64_t hash = 0;
+    };
+    std::array<Parsed, kAhead> ahead;
+    std::size_t aheadFirst = 0;
+    std::size_t aheadCount = 0;
+    auto addOldest = [&] {
+        Parsed& p = ahead[aheadFirst];
+        v.ResFileByName.AddHashed(std::move(p.file), p.hash);
+        aheadFirst = (aheadFirst + 1) % kAhead;
+        --aheadCount;
+    };
     std::size_t lineNo = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -235,7 +261,17 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
         if (fields.size > 4) {
             f.IsMaJia = Trim(fields[4]) == "1";
         }
-        v.ResFileByName.Add(std::move(f));
+        if (aheadCount == kAhead) {
+            addOldest();
+        }
+        Parsed& p = ahead[(aheadFirst + aheadCount) % kAhead];
+        p.hash = FileMap::HashOf(f.Name);
+        v.ResFileByName.Prefetch(p.hash);
+        p.file = std::move(f);
+        ++aheadCount;
+    }
+    while (aheadCount > 0) {
+        addOldest();
     }
     return v;
 }
@@ -243,7 +279,7 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
 std::string HotFixVersion::Write() const {
     std::string out = std::to_string(ResVersion) + "," + (IsResFull ? "True" : "False") + "\n";
     for (const auto& f : ResFileByName) {
-        out += f.ToLine();
+        f.AppendLine(out);
     }
     return out;
 }

@@ -42,6 +42,14 @@ public:
         const_iterator end() const { return _files.end(); }
 
     private:
+        friend class HotFixVersion;
+
+        // Add with the name's hash computed already (HashOf).
+        bool AddHashed(HotFixFile file, std::uint64_t hash);
+        // Asks the processor for the slot where a name of this hash is first looked for.
+        void Prefetch(std::uint64_t hash) const;
+        static std::uint64_t HashOf(std::string_view name);
+
         // Open addressing, at most half full: a version file holds up to a hundred thousand entries, and
         // one node per entry would cost an allocation and a cache miss each. A slot holds the upper half
         // of the name's hash and the entry's position + 1 (0: empty), so that a probe compares names

@@ -1,6 +1,11 @@
 // Version files: reading every field form, first-line and entry errors, unsafe names, and writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "hotfix/HotFixComparison.h"
 #include "hotfix/HotFixVersion.h"
 
 namespace {
@@ -113,6 +118,104 @@ TEST(HotFixVersion, WritesTheTextItReads) {
     EXPECT_EQ(text, "7,False\nn1,d1,5,True\nn2,d2,0,False,1\n");
     HotFixVersion back = HotFixVersion::Read(text);
     EXPECT_EQ(back.Write(), text);
+}
+
+// The comparison walks both lists in order and asks the index only where they differ; whatever the
+// orders, it must agree with a plain dictionary. The remote text also repeats names close together and
+// far apart (the first line counts), and the lists share their order only in stretches.
+TEST(HotFixVersion, ComparisonAgreesWithADictionaryWhateverTheOrderOfTheLists) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        std::vector<HotFixFile> baseFiles;
+        for (int i = 0; i < 300; ++i) {
+            HotFixFile f;
+            f.Name = "n" + std::to_string(i);
+            f.MD5 = "m" + std::to_string(i);
+            f.Size = i;
+            f.IsMaJia = i % 7 == 0;
+            baseFiles.push_back(f);
+        }
+        std::vector<HotFixFile> remoteFiles;
+        for (const auto& f : baseFiles) {
+            const unsigned roll = random() % 20;
+            if (roll == 0) {
+                continue;  // dropped
+            }
+            HotFixFile r = f;
+            if (roll == 1) {
+                r.MD5 += "x";  // changed
+            }
+            remoteFiles.push_back(r);
+            if (roll == 2) {
+                HotFixFile added;
+                added.Name = "new" + f.Name;
+                added.MD5 = "a";
+                added.Size = 1;
+                remoteFiles.push_back(added);
+            }
+        }
+        // Stretches moved about: a reversed block, a shuffled block, a block moved to the end.
+        std::reverse(remoteFiles.begin() + 20, remoteFiles.begin() + 40);
+        std::shuffle(remoteFiles.begin() + 100, remoteFiles.begin() + 130, random);
+        std::rotate(remoteFiles.begin() + 150, remoteFiles.begin() + 170, remoteFiles.end());
+
+        std::string baseText = "1,True\n";
+        for (const auto& f : baseFiles) {
+            baseText += f.ToLine();
+        }
+        std::string remoteText = "2,True\n";
+        for (std::size_t i = 0; i < remoteFiles.size(); ++i) {
+            remoteText += remoteFiles[i].ToLine();
+            // Repeats of earlier names, right after and many lines later, with another digest.
+            for (std::size_t back : {std::size_t{0}, std::size_t{3}, std::size_t{40}}) {
+                if (i % 11 == back % 11 && i >= back) {
+                    HotFixFile again = remoteFiles[i - back];
+                    again.MD5 = "repeat";
+                    remoteText += again.ToLine();
+                }
+            }
+        }
+        const HotFixVersion base = HotFixVersion::Read(baseText);
+        const HotFixVersion remote = HotFixVersion::Read(remoteText);
+        ASSERT_EQ(remote.ResFileByName.Count(), remoteFiles.size()) << seed;
+
+        std::map<std::string, std::string> remoteDigest;
+        for (const auto& r : remoteFiles) {
+            remoteDigest.emplace(r.Name, r.MD5);
+        }
+        std::string expectedText = "2,False\n";
+        std::vector<std::string> expectedStale, expectedMaJia, current;
+        for (const auto& f : baseFiles) {
+            auto it = remoteDigest.find(f.Name);
+            if (it != remoteDigest.end() && it->second == f.MD5) {
+                expectedText += f.ToLine();
+                current.push_back(f.Name);
+                if (f.IsMaJia) {
+                    expectedMaJia.push_back(f.Name);
+                }
+            } else {
+                expectedStale.push_back(f.Name);
+            }
+        }
+        std::vector<std::string> expectedDownload;
+        for (const auto& r : remoteFiles) {
+            if (std::find(current.begin(), current.end(), r.Name) == current.end()) {
+                expectedDownload.push_back(r.Name);
+            }
+        }
+
+        const HotFixComparison c = HotFixComparison::Compare(base, remote, false);
+        std::vector<std::string> download;
+        for (const auto& d : c.Download) {
+            download.push_back(d.Name);
+            EXPECT_EQ(d.MD5, remoteDigest.at(d.Name)) << "the first line of a repeated name counts";
+        }
+        EXPECT_EQ(c.VersionText, expectedText) << seed;
+        EXPECT_EQ(c.Stale, expectedStale) << seed;
+        EXPECT_EQ(c.ListMaJia, expectedMaJia) << seed;
+        EXPECT_EQ(download, expectedDownload) << seed;
+        EXPECT_TRUE(c.Later.empty());
+    }
 }
 
 }  // namespace
