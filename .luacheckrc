@@ -62,6 +62,7 @@ read_globals = {
     AudioSource = { other_fields = true },
     AxisEventRecord = { other_fields = true },
     Behaviour = { other_fields = true },
+    BlendFactor = { other_fields = true },
     Bounds = { other_fields = true },
     Brindle = {
         other_fields = true,
@@ -109,7 +110,9 @@ read_globals = {
             yellow = { read_only = false, other_fields = true },
         },
     },
+    CompareFunction = { other_fields = true },
     Component = { other_fields = true },
+    CullMode = { other_fields = true },
     Debug = { other_fields = true },
     DownLoader = { other_fields = true },
     DownLoaderState = { other_fields = true },
@@ -135,6 +138,12 @@ read_globals = {
     GameUtils = { other_fields = true },
     Graphic = { other_fields = true },
     GraphicHitTester = { other_fields = true },
+    Graphics = {
+        other_fields = true,
+        fields = {
+            activeRenderTarget = { read_only = false, other_fields = true },
+        },
+    },
     HitResult = { other_fields = true },
     HitTester = { other_fields = true },
     HorizontalWrapMode = { other_fields = true },
@@ -156,6 +165,14 @@ read_globals = {
     InputModule = { other_fields = true },
     Keyframe = { other_fields = true },
     LayerMask = { other_fields = true },
+    Light = {
+        other_fields = true,
+        fields = {
+            mainDirectional = { read_only = false, other_fields = true },
+        },
+    },
+    LightShadows = { other_fields = true },
+    LightType = { other_fields = true },
     LinkImageText = {
         other_fields = true,
         fields = {
@@ -216,6 +233,7 @@ read_globals = {
     },
     RectTransformMath = { other_fields = true },
     RenderMode = { other_fields = true },
+    RenderState = { other_fields = true },
     RenderTexture = { other_fields = true },
     RenderTextureFormat = { other_fields = true },
     Renderer = { other_fields = true },
@@ -270,6 +288,7 @@ read_globals = {
             globalMaximumLOD = { read_only = false, other_fields = true },
         },
     },
+    ShaderPass = { other_fields = true },
     ShadowCastingMode = { other_fields = true },
     SpinWithMouse = { other_fields = true },
     Sprite = { other_fields = true },

@@ -1,9 +1,13 @@
 // Start-up of the desktop client with the demo store already current: from starting the `kestrel` process
 // to the line the script host logs after the scripts' first "LaunchUpdate", headless, against
-// kestrel-devserver's library on loopback (the login service, the demo's store, the game server). The
-// agreement was given and everything downloaded by a first run before the timed ones; the package has no
-// logo, whose three-second show is the launcher's choice and not start-up work. Every step of the way that
-// waits for a file or an answer resumes in a later frame, so the launcher's frame rate sets most of it.
+// kestrel-devserver's library on loopback (the login service, the demo's store, the game server), which
+// keeps the client's connections open for further requests as real services do. The agreement was given and
+// everything the start needs downloaded by a first run before the timed ones; the package has no logo, whose
+// three-second show is the launcher's choice and not start-up work. The files the demo downloads while
+// playing are still missing, so each start checks the store's version file and its signature. Beside the
+// time, the counters split it into its phases, from the lines the client logs on the way (each with its
+// frame): the launch sequence up to the server configuration, the hot update up to the start of the script
+// host, and the host up to the first "LaunchUpdate"; in milliseconds and in frames.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,6 +17,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,7 +34,19 @@
 
 namespace {
 
-constexpr const char* kMarker = "TotalManager.Update: the scripts' first LaunchUpdate has run";
+// The lines that end the phases, in order; each goes on with the frame number.
+constexpr const char* kMarkers[] = {
+    "LaunchMono: the server configuration was read in frame ",
+    "TotalManager: the script host starts in frame ",
+    "TotalManager.Update: the scripts' first LaunchUpdate has run in frame ",
+};
+constexpr int kPhases = 3;
+
+// One start: seconds from the process start to the end of each phase, and the frame it ended in.
+struct Timing {
+    double seconds[kPhases] = {};
+    long frame[kPhases] = {};
+};
 
 struct Demo {
     std::string dir;
@@ -42,7 +60,10 @@ struct Demo {
         devserver::Options o;
         o.gameTickSeconds = 0;
         o.serverConfigText = engine::files::ReadAll(src + "/Server/server-config.json").value_or("{}");
-        services = std::make_unique<kestrel::testing::LocalServices>(o);
+        // The client keeps its connections to the login service and the store, as it does with the real
+        // ones.
+        services = std::make_unique<kestrel::testing::LocalServices>(
+            o, kestrel::testing::LocalServices::Connections::Kept);
 
         // The package at the release's version with the files the game needs first; the store one version
         // on, as ./dev demo makes them.
@@ -88,9 +109,9 @@ struct Demo {
         std::filesystem::remove_all(dir, ec);
     }
 
-    // Runs the client until it logs the marker; the seconds it took, or a negative number when it did not
-    // get there within `timeout` seconds.
-    double Start(int fps, double timeout = 30.0) const {
+    // Runs the client until it logs the last marker; false when it did not get there within `timeout`
+    // seconds.
+    bool Start(int fps, Timing& timing, double timeout = 30.0) const {
         const std::vector<std::string> args = {
             std::string(KESTREL_BINARY_DIR) + "/bin/kestrel",
             "--headless",
@@ -109,7 +130,7 @@ struct Demo {
         };
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
-            return -1.0;
+            return false;
         }
         std::vector<char*> argv;
         for (const auto& a : args) {
@@ -128,7 +149,8 @@ struct Demo {
         }
         close(pipeFds[1]);
         std::string seen;
-        double took = -1.0;
+        std::size_t from = 0;  // where the search for the next marker starts
+        int phase = 0;
         char buf[4096];
         for (;;) {
             pollfd p{pipeFds[0], POLLIN, 0};
@@ -139,9 +161,25 @@ struct Demo {
             if (n <= 0) {
                 break;
             }
+            const double now =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             seen.append(buf, static_cast<std::size_t>(n));
-            if (seen.find(kMarker) != std::string::npos) {
-                took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            // A marker counts once its line is whole (the frame number stands at its end).
+            for (;;) {
+                const std::size_t at = seen.find(kMarkers[phase], from);
+                const std::size_t end = at == std::string::npos ? at : seen.find('\n', at);
+                if (end == std::string::npos) {
+                    break;
+                }
+                const std::size_t number = at + std::strlen(kMarkers[phase]);
+                timing.seconds[phase] = now;
+                timing.frame[phase] = std::strtol(seen.c_str() + number, nullptr, 10);
+                from = end;
+                if (++phase == kPhases) {
+                    break;
+                }
+            }
+            if (phase == kPhases) {
                 break;
             }
         }
@@ -149,7 +187,7 @@ struct Demo {
         close(pipeFds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
-        return took;
+        return phase == kPhases;
     }
 };
 
@@ -158,19 +196,35 @@ struct Demo {
 void BM_StartUpToTheFirstLaunchUpdate(benchmark::State& state) {
     const int fps = static_cast<int>(state.range(0));
     Demo demo;
+    Timing timing;
     // The first start downloads what the package lacks and keeps it.
-    if (demo.Start(fps) < 0) {
+    if (!demo.Start(fps, timing)) {
         state.SkipWithError("the client did not reach the first LaunchUpdate");
         return;
     }
+    double ms[kPhases] = {};
+    double frames[kPhases] = {};
     for (auto _ : state) {
-        const double took = demo.Start(fps);
-        if (took < 0) {
+        timing = Timing{};
+        if (!demo.Start(fps, timing)) {
             state.SkipWithError("the client did not reach the first LaunchUpdate");
             return;
         }
-        state.SetIterationTime(took);
+        state.SetIterationTime(timing.seconds[kPhases - 1]);
+        for (int p = 0; p < kPhases; ++p) {
+            ms[p] += 1000.0 * (timing.seconds[p] - (p > 0 ? timing.seconds[p - 1] : 0.0));
+            frames[p] += static_cast<double>(timing.frame[p] - (p > 0 ? timing.frame[p - 1] : 0));
+        }
     }
+    const char* names[kPhases] = {"launch", "hotfix", "host"};
+    for (int p = 0; p < kPhases; ++p) {
+        state.counters[std::string(names[p]) + "_ms"] =
+            benchmark::Counter(ms[p], benchmark::Counter::kAvgIterations);
+        state.counters[std::string(names[p]) + "_frames"] =
+            benchmark::Counter(frames[p], benchmark::Counter::kAvgIterations);
+    }
+    state.counters["frames"] =
+        benchmark::Counter(frames[0] + frames[1] + frames[2], benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartUpToTheFirstLaunchUpdate)
     ->Arg(30)

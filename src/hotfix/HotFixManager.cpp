@@ -68,6 +68,9 @@ std::shared_ptr<HotFixManager> HotFixManager::GetInstance() {
         auto object = engine::SceneObject::Create("HitFixManager");
         engine::DontDestroyOnLoad(object.get());
         _instance = object->AddComponent<HotFixManager>();
+        if (AssetDataPath::IsHotFix) {
+            _instance->ReadPackageVersion();
+        }
     }
     return _instance;
 }
@@ -239,10 +242,60 @@ void HotFixManager::ClientCheck() {
         return;
     }
     _hasUp = engine::files::Exists(PersistentPath(_versionFileName));
+    auto answer = [this](HotFixEvent event, const std::string& bytes) { OnLocalAnswer(event, bytes); };
+    if (!_hasUp) {
+        // The local version is the package's.
+        WithPackageVersion(std::move(answer));
+        return;
+    }
     auto loader = std::make_shared<HotFixDownLoader>(_versionFileName);
     loader->PathMj = _versionMaJia;
-    loader->Load(HotFixPathStatus::LocalReques,
-                 [this](HotFixEvent event, const std::string& bytes) { OnLocalAnswer(event, bytes); });
+    loader->Load(HotFixPathStatus::LocalReques, std::move(answer));
+}
+
+// Every update reads the package's version file: as the local version where the persistent directory
+// has none, else to see whether the package is newer than the last update. Its read starts when the
+// manager is made, a frame before Start, so that the update finds it there instead of waiting a frame.
+struct HotFixManager::PackageVersionRead {
+    std::string name;
+    std::string maJiaName;
+    bool answered = false;
+    HotFixEvent event = HotFixEvent::Error;
+    std::string bytes;
+    std::vector<HotFixDownLoaderEvent> waiting;
+};
+
+void HotFixManager::ReadPackageVersion() {
+    auto read = std::make_shared<PackageVersionRead>();
+    read->name = StoredName("Version");
+    read->maJiaName = StoredName(AssetDataPath::KeyMaJia + "Version");
+    _packageVersion = read;
+    auto loader = std::make_shared<HotFixDownLoader>(read->name);
+    loader->PathMj = read->maJiaName;
+    loader->Load(HotFixPathStatus::InSideReques, [read](HotFixEvent event, const std::string& bytes) {
+        read->answered = true;
+        read->event = event;
+        read->bytes = bytes;
+        auto waiting = std::move(read->waiting);
+        read->waiting.clear();
+        for (auto& then : waiting) {
+            then(read->event, read->bytes);
+        }
+    });
+}
+
+void HotFixManager::WithPackageVersion(HotFixDownLoaderEvent then) {
+    // A read made for other names (the repackaging key changed since) does not answer for these.
+    if (!_packageVersion || _packageVersion->name != _versionFileName ||
+        _packageVersion->maJiaName != _versionMaJia) {
+        ReadPackageVersion();
+    }
+    if (_packageVersion->answered) {
+        auto read = _packageVersion;
+        then(read->event, read->bytes);
+    } else {
+        _packageVersion->waiting.push_back(std::move(then));
+    }
 }
 
 void HotFixManager::OnLocalAnswer(HotFixEvent event, const std::string& bytes) {
@@ -261,9 +314,7 @@ void HotFixManager::OnLocalAnswer(HotFixEvent event, const std::string& bytes) {
         OnCompareLocal();
         return;
     }
-    auto loader = std::make_shared<HotFixDownLoader>(_versionFileName);
-    loader->PathMj = _versionMaJia;
-    loader->Load(HotFixPathStatus::InSideReques, [this](HotFixEvent answer, const std::string& inside) {
+    WithPackageVersion([this](HotFixEvent answer, const std::string& inside) {
         if (answer == HotFixEvent::Error) {
             ShowQuit(L::Language(7));
             return;
@@ -297,8 +348,46 @@ void HotFixManager::OnCompareLocal() {
     auto loader = std::make_shared<HotFixDownLoader>(_versionFileName);
     loader->SetHttpWebVersion(std::to_string(ServerConfig::ResVersion));
     _remoteUrl = loader->StoreUrl();
+
+    // The version file and its signature are fetched side by side (one round trip, not two); the
+    // answers are taken in that order once both are in.
+    struct Answers {
+        int missing = 1;
+        HotFixEvent version = HotFixEvent::Error;
+        std::string versionBytes;
+        HotFixEvent signature = HotFixEvent::Error;
+        std::string signatureBytes;
+        std::string signatureUrl;
+    };
+    auto answers = std::make_shared<Answers>();
+    auto taken = [this, answers] {
+        if (--answers->missing == 0) {
+            OnRemoteAnswer(answers->version, answers->versionBytes, answers->signature,
+                           answers->signatureBytes, answers->signatureUrl);
+        }
+    };
+    std::shared_ptr<HotFixDownLoader> signature;
+    if (VerifySignature) {
+        ++answers->missing;
+        signature = std::make_shared<HotFixDownLoader>(HotFixSignature::SignatureName(
+            _versionFileName + "_" + std::to_string(ServerConfig::ResVersion)));
+        signature->SetMaxBytes(4096);  // 128 hexadecimal digits and a line feed
+        answers->signatureUrl = signature->StoreUrl();
+    }
     loader->Load(HotFixPathStatus::HttpWebReques,
-                 [this](HotFixEvent event, const std::string& bytes) { OnRemoteAnswer(event, bytes); });
+                 [answers, taken](HotFixEvent event, const std::string& bytes) {
+                     answers->version = event;
+                     answers->versionBytes = bytes;
+                     taken();
+                 });
+    if (signature) {
+        signature->Load(HotFixPathStatus::HttpWebReques,
+                        [answers, taken](HotFixEvent event, const std::string& bytes) {
+                            answers->signature = event;
+                            answers->signatureBytes = bytes;
+                            taken();
+                        });
+    }
 }
 
 void HotFixManager::RemoteFailed(const std::string& reason) {
@@ -307,33 +396,27 @@ void HotFixManager::RemoteFailed(const std::string& reason) {
     ShowQuit(L::Language(6));
 }
 
-void HotFixManager::OnRemoteAnswer(HotFixEvent event, const std::string& bytes) {
+void HotFixManager::OnRemoteAnswer(HotFixEvent event, const std::string& bytes, HotFixEvent signatureEvent,
+                                   const std::string& signature, const std::string& signatureUrl) {
     if (event == HotFixEvent::Error) {
         ShowQuit(L::Language(6));
         return;
     }
-    if (!VerifySignature) {
+    if (signatureUrl.empty()) {
         OnCompareHotFixNext(bytes);
         return;
     }
-    auto loader = std::make_shared<HotFixDownLoader>(
-        HotFixSignature::SignatureName(_versionFileName + "_" + std::to_string(ServerConfig::ResVersion)));
-    loader->SetMaxBytes(4096);  // 128 hexadecimal digits and a line feed
-    // For the log line: the address is outside input (the store comes with the server configuration).
-    const std::string signatureUrl = engine::Debug::Quote(loader->StoreUrl());
-    loader->Load(HotFixPathStatus::HttpWebReques,
-                 [this, signatureUrl, bytes](HotFixEvent answer, const std::string& signature) {
-                     if (answer == HotFixEvent::Error) {
-                         RemoteFailed("its signature " + signatureUrl + " could not be fetched");
-                         return;
-                     }
-                     const std::string why = HotFixSignature::Verify(bytes, signature, SignatureKey);
-                     if (!why.empty()) {
-                         RemoteFailed(why);
-                         return;
-                     }
-                     OnCompareHotFixNext(bytes);
-                 });
+    if (signatureEvent == HotFixEvent::Error) {
+        // For the log line: the address is outside input (the store comes with the server configuration).
+        RemoteFailed("its signature " + engine::Debug::Quote(signatureUrl) + " could not be fetched");
+        return;
+    }
+    const std::string why = HotFixSignature::Verify(bytes, signature, SignatureKey);
+    if (!why.empty()) {
+        RemoteFailed(why);
+        return;
+    }
+    OnCompareHotFixNext(bytes);
 }
 
 void HotFixManager::OnCompareHotFixNext(std::string bytes) {

@@ -73,8 +73,16 @@ public:
 private:
     void ClientCheck();
     void OnLocalAnswer(HotFixEvent event, const std::string& bytes);
+    // Starts reading the package's version file (with the names of the current repackaging key).
+    void ReadPackageVersion();
+    // Calls `then` with the package's version file: at once when its read has answered, else when it
+    // does.
+    void WithPackageVersion(HotFixDownLoaderEvent then);
     void OnCompareLocal();
-    void OnRemoteAnswer(HotFixEvent event, const std::string& bytes);
+    // The answers for the remote version file and for its signature; `signatureUrl` is empty when
+    // signatures are not checked (and none was fetched).
+    void OnRemoteAnswer(HotFixEvent event, const std::string& bytes, HotFixEvent signatureEvent,
+                        const std::string& signature, const std::string& signatureUrl);
     void OnCompareHotFixNext(std::string bytes);
     void RemoteFailed(const std::string& reason);
     // Step S: the remote version file verbatim becomes the persistent copy; false when it could not be
@@ -94,6 +102,8 @@ private:
     // Finished workers and tasks, dropped at the next frame (they may still be on the stack).
     std::vector<std::shared_ptr<void>> _retired;
     std::string _remoteUrl;
+    struct PackageVersionRead;
+    std::shared_ptr<PackageVersionRead> _packageVersion;
     bool _launched = false;
     std::string _versionFileName;
     std::string _versionMaJia;

@@ -10,7 +10,7 @@
 
 namespace kestrel::testing {
 
-LocalServices::LocalServices(devserver::Options options) {
+LocalServices::LocalServices(devserver::Options options, Connections connections) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-services-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("LocalServices: cannot create a temporary directory");
@@ -24,7 +24,7 @@ LocalServices::LocalServices(devserver::Options options) {
     options.certFile = _pki.serverCertFile;
     options.keyFile = _pki.serverKeyFile;
     options.rootDir = _root;
-    options.keepConnections = false;
+    options.keepConnections = connections == Connections::Kept;
     _server = std::make_unique<devserver::DevServer>(std::move(options));
     _server->Start();
 }

@@ -18,10 +18,15 @@ namespace kestrel::testing {
 
 class LocalServices {
 public:
+    // How the services treat a client's connection: one request each (so that every counted request
+    // arrives on a connection of its own and stopping never waits for a kept connection), or kept open
+    // for further requests as a real store and login service keep it (benchmarks of the client).
+    enum class Connections { OnePerRequest, Kept };
+
     // Starts the services with `options`; ports, certificate and static root are filled in here (the
-    // root is RootDir(), empty at first). Each connection carries one request, so stopping never waits for a
-    // kept connection.
-    explicit LocalServices(devserver::Options options = {});
+    // root is RootDir(), empty at first).
+    explicit LocalServices(devserver::Options options = {},
+                           Connections connections = Connections::OnePerRequest);
     ~LocalServices();
     LocalServices(const LocalServices&) = delete;
     LocalServices& operator=(const LocalServices&) = delete;

@@ -1097,7 +1097,7 @@ function Texture2D:GetPixelBilinear(u, v) end
 ---@param height integer
 function Texture2D:Resize(width, height) end
 
----Hands the pixels to the device (the headless device keeps the memory copy)
+---Hands the pixels to the device; the memory copy stays readable
 function Texture2D:Apply() end
 
 ---Hand temporaries back within the frame that borrowed them.
@@ -1150,6 +1150,67 @@ Sprite = {}
 ---@return Sprite
 function Sprite.Create(texture2D, rect, vector2, x, vector4) end
 
+---@enum BlendFactor
+BlendFactor = {
+    Zero = 0,
+    One = 1,
+    SrcColor = 2,
+    OneMinusSrcColor = 3,
+    SrcAlpha = 4,
+    OneMinusSrcAlpha = 5,
+    DstColor = 6,
+    OneMinusDstColor = 7,
+    DstAlpha = 8,
+    OneMinusDstAlpha = 9,
+}
+
+---@enum CompareFunction
+CompareFunction = {
+    Never = 0,
+    Less = 1,
+    Equal = 2,
+    LessEqual = 3,
+    Greater = 4,
+    NotEqual = 5,
+    GreaterEqual = 6,
+    Always = 7,
+}
+
+---@enum CullMode
+CullMode = {
+    Off = 0,
+    Front = 1,
+    Back = 2,
+}
+
+---How a pass draws (a copy, read-only): blending, the depth test and write, culling, the
+---depth offset and the colour write.
+---@class RenderState
+---@field blend boolean (read-only) Whether the pass blends; the factors below apply then.
+---@field srcColor BlendFactor (read-only) `BlendFactor` values.
+---@field dstColor BlendFactor (read-only) `BlendFactor` values.
+---@field srcAlpha BlendFactor (read-only) `BlendFactor` values.
+---@field dstAlpha BlendFactor (read-only) `BlendFactor` values.
+---@field zTest CompareFunction (read-only) A `CompareFunction`.
+---@field zWrite boolean (read-only)
+---@field cull CullMode (read-only) A `CullMode`; Back culls triangles counter-clockwise on the screen.
+---@field offsetFactor number (read-only) Depth offset: factor times the slope plus units times the smallest depth step.
+---@field offsetUnits number (read-only) Depth offset: factor times the slope plus units times the smallest depth step.
+---@field colorWrite boolean (read-only)
+RenderState = {}
+
+---A pass of a shader (a copy, read-only): `shader:GetPass(index)`.
+---@class ShaderPass
+---@field name string (read-only)
+---@field state RenderState (read-only) Its `RenderState`.
+---@field multiCompile string[][] (read-only) The keyword sets, an array of arrays of strings: of each set, the first keyword enabled is defined; "_" stands for none of them.
+ShaderPass = {}
+
+---A pass tag such as "LightMode", or "" when the pass has none.
+---@param tag string
+---@return string
+function ShaderPass:GetTag(tag) end
+
 ---Global shader state, read by every draw whose material does not set the property itself (all static; the
 ---property is an identifier or a name):
 ---@class Shader: Object
@@ -1157,6 +1218,7 @@ function Sprite.Create(texture2D, rect, vector2, x, vector4) end
 ---@field isSupported boolean (read-only)
 ---@field renderQueue integer (read-only)
 ---@field passCount integer (read-only)
+---@field keywords string[] (read-only) The keywords the shader has variants for (a fresh table on each read).
 ---@field globalMaximumLOD integer (static) Static property (rw)
 Shader = {}
 
@@ -1174,6 +1236,26 @@ function Shader.PropertyToID(name) end
 ---@param name string
 ---@return integer
 function Shader:FindPass(name) end
+
+---The first pass whose "LightMode" tag is that, or -1.
+---@param lightMode string
+---@return integer
+function Shader:FindPassByLightMode(lightMode) end
+
+---A copy of the pass (0 to `passCount` - 1; another index raises an error).
+---@param index integer
+---@return ShaderPass
+function Shader:GetPass(index) end
+
+---A sub-shader tag such as "RenderType" or "Queue", or "".
+---@param tag string
+---@return string
+function Shader:GetTag(tag) end
+
+---Whether the shader has variants for it.
+---@param keyword string
+---@return boolean
+function Shader:HasKeyword(keyword) end
 
 ---@param p integer
 ---@param v number
@@ -1513,6 +1595,76 @@ function Camera:ScreenPointToRay(p) end
 ---@overload fun(self: Camera, p: Vector3): Ray
 function Camera:ViewportPointToRay(p) end
 
+---@enum LightType
+LightType = {
+    Directional = 0,
+    Point = 1,
+    Spot = 2,
+}
+
+---@enum LightShadows
+LightShadows = {
+    None = 0,
+    Hard = 1,
+    Soft = 2,
+}
+
+---```lua
+---local sun = SceneObject("Sun"):AddComponent("Light")
+---sun.color, sun.intensity = Color(1, 0.95, 0.8, 1), 1.2
+---sun.shadows, sun.shadowStrength = LightShadows.Soft, 0.7
+---```
+---
+---The brightest enabled directional light lights the frame: it sets the standard shader's light globals and,
+---with shadows, draws the shadow map before the cameras render.
+---@class Light: Behaviour
+---@field type LightType `LightType.Directional` 0, `Point` 1, `Spot` 2 (directional lights light).
+---@field color Color Shaders get the colour times the intensity.
+---@field intensity number The brightest enabled directional light lights the frame.
+---@field shadows LightShadows `LightShadows.None` 0, `Hard` 1, `Soft` 2.
+---@field shadowStrength number How dark the shadows are, 0 to 1 (clamped when drawn).
+---@field shadowBias number Depth subtracted before the comparison, in shadow-map depth units (0 to 1 over its range).
+---@field shadowResolution integer The shadow map's side in pixels (16 to 8192 when drawn).
+---@field cullingMask integer The layers that cast shadows; any integer whose low 32 bits are the mask is taken (-1 is every layer).
+---@field shadowMap RenderTexture (read-only) The `RenderTexture` of the last frame's shadows, or nil.
+---@field mainDirectional Light (static) (read-only) The directional light that lights this frame, or nil.
+Light = {}
+
+---Immediate drawing: meshes drawn at once into the active target with the view last set (the rendering
+---camera's inside its callbacks, such as `OnPostRender`), one by one or instanced,
+---and full-screen copies through a material. The pass is -1 for every pass a camera draws (all but shadow
+---casters), or an index below the shader's `passCount`; the sub-mesh one of the mesh's. Both are checked.
+---@class Graphics
+---@field activeRenderTarget RenderTexture (static) (read-only) The `RenderTexture` drawn into, or nil for the screen.
+Graphics = {}
+
+---Draws the sub-mesh at the object-to-world `matrix` with the material's pass; `subMesh` may be left out (0), `pass` too (-1).
+---@param mesh? Mesh
+---@param matrix Matrix4x4
+---@param material? Material
+---@param subMesh? integer
+---@param pass? integer
+function Graphics.DrawMeshNow(mesh, matrix, material, subMesh, pass) end
+
+---One instanced draw, an instance per `Matrix4x4` of the array (an empty array draws nothing); `pass` may be left out (-1).
+---@param mesh? Mesh
+---@param subMesh integer
+---@param material? Material
+---@param matrices Matrix4x4[]
+---@param pass? integer
+function Graphics.DrawMeshInstanced(mesh, subMesh, material, matrices, pass) end
+
+---Copies `source` into `destination` (nil: the screen), through the material's pass when a material is given (`pass` left out: -1); the material's "_MainTex" becomes the source.
+---@param source? Texture
+---@param destination? RenderTexture
+---@param material? Material
+---@param pass? integer
+function Graphics.Blit(source, destination, material, pass) end
+
+---Makes the `RenderTexture` the render target (nil: the screen or the rendering camera's target).
+---@param target? RenderTexture
+function Graphics.SetRenderTarget(target) end
+
 ---@class CertificateHandler
 CertificateHandler = {}
 
@@ -1826,6 +1978,8 @@ function Resources.LoadAsync(path, typeName) end
 ---@field pivot Vector2
 ---@field sizeDelta Vector2 The size beyond the part of the parent's size spanned by the anchors.
 ---@field anchoredPosition Vector2 The pivot's position from the anchor reference point.
+---@field offsetMin Vector2 The lower-left corner from the lower-left anchor; setting it moves that corner only.
+---@field offsetMax Vector2 The upper-right corner from the upper-right anchor; setting it moves that corner only.
 ---@field rect Rect (read-only) The rectangle in the object's own space, pivot at the origin.
 RectTransform = {}
 

@@ -229,7 +229,6 @@ public:
             obj->SetLayer(o.layer);
             obj->SetTag(o.tag);
             Transform* t = obj->GetTransform();
-            t->SetLocalPosition(o.localPosition);
             t->SetLocalRotation(o.localRotation);
             t->SetLocalScale(o.localScale);
             BuiltObject& b = _built[i];
@@ -250,7 +249,20 @@ public:
         }
     }
 
+    // Sets every component's fields, then every object's position: a field that reshapes a rectangle
+    // moves the objects anchored to it, and the authored positions are those seen once every field is in
+    // place.
     void SetFields() {
+        SetComponentFields();
+        for (std::size_t i = 0; i < _data.objects.size(); ++i) {
+            _built[i].object->GetTransform()->SetLocalPosition(_data.objects[i].localPosition);
+        }
+    }
+
+    const std::vector<BuiltObject>& Built() const { return _built; }
+
+private:
+    void SetComponentFields() {
         for (std::size_t i = 0; i < _data.objects.size(); ++i) {
             const ObjectData& o = _data.objects[i];
             for (std::size_t k = 0; k < o.components.size(); ++k) {
@@ -266,9 +278,6 @@ public:
         }
     }
 
-    const std::vector<BuiltObject>& Built() const { return _built; }
-
-private:
     Value Resolve(const AuthoredValue& a) {
         return std::visit(
             [&](const auto& x) -> Value {

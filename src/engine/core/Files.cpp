@@ -36,7 +36,17 @@ std::optional<std::string> ReadAll(const std::string& path) {
     if (!in) {
         return std::nullopt;
     }
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In large pieces into a string sized up front where the size is known: read character by
+    // character, the fonts every launcher window opens (megabytes) cost tens of milliseconds.
+    std::string data;
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec) {
+        data.reserve(static_cast<std::size_t>(size));
+    }
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         return std::nullopt;
     }

@@ -195,10 +195,18 @@ int64_t Player::Run(double maxSeconds) {
             if (next < now - 0.25) {
                 next = now;
             }
+            if (_idleWait) {
+                _idleWait(*_clock, next);
+            }
+            // Also after an idle wait that returned early: frames never run ahead of the pace.
             _clock->WaitUntil(next);
         }
     }
     return frames;
+}
+
+void Player::SetIdleWait(std::function<void(Clock&, double)> wait) {
+    _idleWait = std::move(wait);
 }
 
 void Player::SetPaused(bool paused) {

@@ -63,6 +63,12 @@ public:
     // clock time have passed (when positive). Returns the number of frames run.
     int64_t Run(double maxSeconds = 0.0);
 
+    // What Run does while it waits for the next frame, beside the clock's wait: a layer whose work moves
+    // on outside the frames (the web loader's transfers) gets the wait's time for it. The function is
+    // given the clock and the time the next frame starts, should return by then and must not complete
+    // anything, since completions belong to the frame. One at a time; null removes it.
+    void SetIdleWait(std::function<void(Clock& clock, double until)> wait);
+
     // Application pause and resume: OnApplicationPause(paused) reaches every behaviour.
     void SetPaused(bool paused);
     bool IsPaused() const { return _paused; }
@@ -144,6 +150,7 @@ private:
     std::vector<Behaviour*> _starting;  // the queue RunStarts is going through
 
     FrameHooks _hooks;
+    std::function<void(Clock&, double)> _idleWait;
     MainThreadQueue _mainThread;
     RoutineScheduler _routines;
     DelayedCalls _delayedCalls;

@@ -383,7 +383,6 @@ std::shared_ptr<SceneObject> BuildClone(const SceneObject& src, Transform* paren
     clone->SetTag(src.Tag());
     Transform* st = src.GetTransform();
     Transform* ct = clone->GetTransform();
-    ct->SetLocalPosition(st->LocalPosition());
     ct->SetLocalRotation(st->LocalRotation());
     ct->SetLocalScale(st->LocalScale());
     map[&src] = clone;
@@ -413,6 +412,15 @@ std::shared_ptr<SceneObject> BuildClone(const SceneObject& src, Transform* paren
     return clone;
 }
 
+// The clone's hierarchy mirrors the original's, child for child (a component may have added children of
+// its own after them).
+void CopyPositions(const Transform& source, Transform& clone) {
+    clone.SetLocalPosition(source.LocalPosition());
+    for (int i = 0; i < source.ChildCount() && i < clone.ChildCount(); ++i) {
+        CopyPositions(*source.GetChild(i), *clone.GetChild(i));
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, Transform* parent,
@@ -429,6 +437,9 @@ std::shared_ptr<SceneObject> Instantiate(const SceneObject& original, Transform*
             f->set(*p.clone, v);
         }
     }
+    // Positions last: a field that reshapes a rectangle moves the objects anchored to it, and the copies
+    // stand where the originals stand once every field is in place.
+    CopyPositions(*original.GetTransform(), *root->GetTransform());
     if (parent != nullptr) {
         // The clone's local placement is the original's world placement when it keeps the world placement.
         if (worldPositionStays) {

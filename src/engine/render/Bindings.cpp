@@ -1,8 +1,8 @@
 // What scripts see of the render layer: textures (2D pictures with their pixels, render targets with the
 // temporary pool), sprites, shaders with the global shader state, materials with their properties and
-// keywords, meshes, renderers with their materials and drawing order, mesh filters, and cameras with their
-// settings, matrices and point conversions. The script API reference is generated from
-// these registrations.
+// keywords, shader passes with their render states and keyword sets, meshes, renderers with their materials
+// and drawing order, mesh filters, cameras with their settings, matrices and point conversions, lights,
+// and immediate drawing. The script API reference is generated from these registrations.
 //
 // Shader properties are named by an identifier (`Shader.PropertyToID(name)`, an integer that stays the same
 // for the run) or by their name; every property function takes either.
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -91,7 +93,7 @@ void RegisterTextures(LuaEnv& env) {
                 "(u, v) Sampled at normalised coordinates (clamped to 0..1)")
         .Method("Resize", &Texture2D::Resize, "(width, height) New size, pixels cleared.")
         .Method("Apply", &Texture2D::Apply,
-                "Hands the pixels to the device (the headless device keeps the memory copy)");
+                "Hands the pixels to the device; the memory copy stays readable");
 
     Class<RenderTexture, Texture>(env, "RenderTexture",
                                   R"md(Hand temporaries back within the frame that borrowed them.)md")
@@ -140,6 +142,65 @@ bottom, right, top in pixels, for sliced drawing). Read-only: `texture`, `rect`,
         .Property("border", &Sprite::Border);
 }
 
+void RegisterPasses(LuaEnv& env) {
+    Enum<BlendFactor>(env, "BlendFactor")
+        .Value("Zero", BlendFactor::Zero)
+        .Value("One", BlendFactor::One)
+        .Value("SrcColor", BlendFactor::SrcColor)
+        .Value("OneMinusSrcColor", BlendFactor::OneMinusSrcColor)
+        .Value("SrcAlpha", BlendFactor::SrcAlpha)
+        .Value("OneMinusSrcAlpha", BlendFactor::OneMinusSrcAlpha)
+        .Value("DstColor", BlendFactor::DstColor)
+        .Value("OneMinusDstColor", BlendFactor::OneMinusDstColor)
+        .Value("DstAlpha", BlendFactor::DstAlpha)
+        .Value("OneMinusDstAlpha", BlendFactor::OneMinusDstAlpha);
+    Enum<CompareFunction>(env, "CompareFunction")
+        .Value("Never", CompareFunction::Never)
+        .Value("Less", CompareFunction::Less)
+        .Value("Equal", CompareFunction::Equal)
+        .Value("LessEqual", CompareFunction::LessEqual)
+        .Value("Greater", CompareFunction::Greater)
+        .Value("NotEqual", CompareFunction::NotEqual)
+        .Value("GreaterEqual", CompareFunction::GreaterEqual)
+        .Value("Always", CompareFunction::Always);
+    Enum<CullMode>(env, "CullMode")
+        .Value("Off", CullMode::Off)
+        .Value("Front", CullMode::Front)
+        .Value("Back", CullMode::Back);
+    Class<RenderState>(
+        env, "RenderState",
+        R"md(How a pass draws (a copy, read-only): blending, the depth test and write, culling, the
+depth offset and the colour write.)md")
+        .ReadOnlyField("blend", &RenderState::blend, "Whether the pass blends; the factors below apply then.")
+        .ReadOnlyField("srcColor", &RenderState::srcColor, "`BlendFactor` values.")
+        .ReadOnlyField("dstColor", &RenderState::dstColor, "`BlendFactor` values.")
+        .ReadOnlyField("srcAlpha", &RenderState::srcAlpha, "`BlendFactor` values.")
+        .ReadOnlyField("dstAlpha", &RenderState::dstAlpha, "`BlendFactor` values.")
+        .ReadOnlyField("zTest", &RenderState::zTest, "A `CompareFunction`.")
+        .ReadOnlyField("zWrite", &RenderState::zWrite)
+        .ReadOnlyField("cull", &RenderState::cull,
+                       "A `CullMode`; Back culls triangles counter-clockwise on the screen.")
+        .ReadOnlyField("offsetFactor", &RenderState::offsetFactor,
+                       "Depth offset: factor times the slope plus units times the smallest depth step.")
+        .ReadOnlyField("offsetUnits", &RenderState::offsetUnits,
+                       "Depth offset: factor times the slope plus units times the smallest depth step.")
+        .ReadOnlyField("colorWrite", &RenderState::colorWrite);
+    Class<ShaderPass>(env, "ShaderPass", "A pass of a shader (a copy, read-only): `shader:GetPass(index)`.")
+        .ReadOnlyField("name", &ShaderPass::name)
+        .ReadOnlyField("state", &ShaderPass::state, "Its `RenderState`.")
+        .ReadOnlyField(
+            "multiCompile", &ShaderPass::multiCompile,
+            "The keyword sets, an array of arrays of strings: of each set, the first keyword enabled "
+            "is defined; \"_\" stands for none of them.")
+        .Method(
+            "GetTag",
+            [](const ShaderPass& p, const std::string& tag) {
+                auto it = p.tags.find(tag);
+                return it != p.tags.end() ? it->second : std::string();
+            },
+            "(tag) A pass tag such as \"LightMode\", or \"\" when the pass has none.");
+}
+
 void RegisterShaders(LuaEnv& env) {
     Class<Shader, Object>(
         env, "Shader",
@@ -156,6 +217,25 @@ property is an identifier or a name):)md")
         .Property("renderQueue", [](const Shader& s) { return s.renderQueue; })
         .Property("passCount", &Shader::PassCount)
         .Method("FindPass", &Shader::FindPass, "(name) The pass index, or -1.")
+        .Method("FindPassByLightMode", &Shader::FindPassByLightMode,
+                "(lightMode) The first pass whose \"LightMode\" tag is that, or -1.")
+        .Method(
+            "GetPass",
+            [](const Shader& s, int index) {
+                if (index < 0 || index >= s.PassCount()) {
+                    throw std::out_of_range("pass " + std::to_string(index) +
+                                            " does not exist (the shader has " +
+                                            std::to_string(s.PassCount()) + ")");
+                }
+                return s.passes[static_cast<std::size_t>(index)];
+            },
+            "(index) A copy of the pass (0 to `passCount` - 1; another index raises an error).")
+        .Method("GetTag", &Shader::GetTag,
+                "(tag) A sub-shader tag such as \"RenderType\" or \"Queue\", or \"\".")
+        .Property(
+            "keywords", [](const Shader& s) { return s.keywords; },
+            "The keywords the shader has variants for (a fresh table on each read).")
+        .Method("HasKeyword", &Shader::HasKeyword, "(keyword) Whether the shader has variants for it.")
         .Function(
             "SetGlobalFloat", [](int id, float v) { Shader::SetGlobalFloat(id, v); }, "(p, v) ")
         .Function("SetGlobalFloat", [](std::string_view n, float v) { Shader::SetGlobalFloat(Id(n), v); })
@@ -453,6 +533,95 @@ Cameras are added like any component: `SceneObject("Eye"):AddComponent("Camera")
             "The enabled cameras by depth.");
 }
 
+void RegisterLights(LuaEnv& env) {
+    Enum<LightType>(env, "LightType")
+        .Value("Directional", LightType::Directional)
+        .Value("Point", LightType::Point)
+        .Value("Spot", LightType::Spot);
+    Enum<LightShadows>(env, "LightShadows")
+        .Value("None", LightShadows::None)
+        .Value("Hard", LightShadows::Hard)
+        .Value("Soft", LightShadows::Soft);
+    Class<Light, Behaviour>(env, "Light",
+                            R"md(```lua
+local sun = SceneObject("Sun"):AddComponent("Light")
+sun.color, sun.intensity = Color(1, 0.95, 0.8, 1), 1.2
+sun.shadows, sun.shadowStrength = LightShadows.Soft, 0.7
+```
+
+The brightest enabled directional light lights the frame: it sets the standard shader's light globals and,
+with shadows, draws the shadow map before the cameras render.)md")
+        .Property("shadowMap", &Light::ShadowMap, "The `RenderTexture` of the last frame's shadows, or nil.")
+        .StaticProperty("mainDirectional", &Light::MainDirectional,
+                        "The directional light that lights this frame, or nil.");
+}
+
+// A draw's pass checked against its material's shader: -1 (every pass a camera draws) or a pass index.
+int CheckedPass(const Material& material, int pass) {
+    const auto& shader = material.GetShader();
+    const int count = shader ? shader->PassCount() : 0;
+    if (pass < -1 || pass >= count) {
+        throw std::out_of_range("pass " + std::to_string(pass) + " does not exist (the shader has " +
+                                std::to_string(count) + ")");
+    }
+    return pass;
+}
+
+template <class T>
+const std::shared_ptr<T>& Required(const std::shared_ptr<T>& value, const char* what) {
+    if (!value) {
+        throw std::invalid_argument(std::string(what) + " is nil");
+    }
+    return value;
+}
+
+void RegisterGraphics(LuaEnv& env) {
+    Namespace(
+        env, "Graphics",
+        R"md(Immediate drawing: meshes drawn at once into the active target with the view last set (the rendering
+camera's inside its callbacks, such as `OnPostRender`), one by one or instanced,
+and full-screen copies through a material. The pass is -1 for every pass a camera draws (all but shadow
+casters), or an index below the shader's `passCount`; the sub-mesh one of the mesh's. Both are checked.)md")
+        .Function(
+            "DrawMeshNow",
+            [](const std::shared_ptr<Mesh>& mesh, const Matrix4x4& matrix,
+               const std::shared_ptr<Material>& material, std::optional<int> subMesh,
+               std::optional<int> pass) {
+                const Mesh& m = *Required(mesh, "the mesh");
+                const Material& mat = *Required(material, "the material");
+                Graphics::DrawMeshNow(mesh, matrix, material, CheckedSubMesh(m, subMesh.value_or(0)),
+                                      CheckedPass(mat, pass.value_or(-1)));
+            },
+            "(mesh, matrix, material, subMesh, pass) Draws the sub-mesh at the object-to-world `matrix` with "
+            "the material's pass; `subMesh` may be left out (0), `pass` too (-1).")
+        .Function(
+            "DrawMeshInstanced",
+            [](const std::shared_ptr<Mesh>& mesh, int subMesh, const std::shared_ptr<Material>& material,
+               const std::vector<Matrix4x4>& matrices, std::optional<int> pass) {
+                const Mesh& m = *Required(mesh, "the mesh");
+                const Material& mat = *Required(material, "the material");
+                Graphics::DrawMeshInstanced(mesh, CheckedSubMesh(m, subMesh), material, matrices,
+                                            CheckedPass(mat, pass.value_or(-1)));
+            },
+            "(mesh, subMesh, material, matrices, pass) One instanced draw, an instance per `Matrix4x4` of "
+            "the array (an empty array draws nothing); `pass` may be left out (-1).")
+        .Function(
+            "Blit",
+            [](const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& destination,
+               const std::shared_ptr<Material>& material, std::optional<int> pass) {
+                Graphics::Blit(source, destination, material,
+                               material ? CheckedPass(*material, pass.value_or(-1)) : -1);
+            },
+            "(source, destination, material, pass) Copies `source` into `destination` (nil: the screen), "
+            "through the material's pass when a material is given (`pass` left out: -1); the material's "
+            "\"_MainTex\" becomes the source.")
+        .Function("SetRenderTarget", &Graphics::SetRenderTarget,
+                  "(target) Makes the `RenderTexture` the render target (nil: the screen or the rendering "
+                  "camera's target).")
+        .StaticProperty("activeRenderTarget", &Graphics::ActiveRenderTarget,
+                        "The `RenderTexture` drawn into, or nil for the screen.");
+}
+
 }  // namespace
 
 void engine_render(LuaEnv& env) {
@@ -461,13 +630,15 @@ void engine_render(LuaEnv& env) {
     Page(
         env, "Render data for scripts",
         R"md(What scripts see of the render layer (`src/engine/render/Bindings.cpp`): textures, sprites, shaders and
-the global shader state, materials, meshes, renderers and cameras. Properties are lower camel case,
+the global shader state and the shaders' passes, materials, meshes, renderers, cameras, lights and immediate
+drawing. Properties are lower camel case,
 methods and static functions PascalCase; "ro" marks read-only properties. Textures, sprites, shaders,
 materials and meshes are objects (by reference, see `engine-script.md`); arrays such as `mesh.vertices` and
 `renderer.materials` are fresh Lua tables on each read: change the table, then assign it back.
 
-The device is headless: nothing appears on a screen; cameras cull, call their callbacks and record what
-they would draw.
+Cameras draw through the current render device: the OpenGL ES device in the client (in its window, or
+headless through surfaceless EGL), or the recording device, which draws nothing and keeps a log of what the
+cameras would draw, where no GL context can be had and in tests.
 
 ## Shader properties
 
@@ -477,10 +648,13 @@ lookup in code that runs every frame. Properties that were never set read as 0, 
 identity matrix and nil.)md");
     RegisterEnums(env);
     RegisterTextures(env);
+    RegisterPasses(env);
     RegisterShaders(env);
     RegisterMeshes(env);
     RegisterRenderers(env);
     RegisterCameras(env);
+    RegisterLights(env);
+    RegisterGraphics(env);
 }
 
 }  // namespace engine::script::bindings

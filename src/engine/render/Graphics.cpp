@@ -40,6 +40,10 @@ void Graphics::DrawMeshNow(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& m
 void Graphics::DrawMeshInstanced(const std::shared_ptr<Mesh>& mesh, int subMesh,
                                  const std::shared_ptr<Material>& material,
                                  const std::vector<Matrix4x4>& matrices, int pass) {
+    // No instances is no draw (an empty array has no data, which would read as an ordinary draw).
+    if (matrices.empty()) {
+        return;
+    }
     DrawCall call;
     call.camera = Camera::Current();
     call.mesh = mesh.get();

@@ -29,7 +29,7 @@ public:
     // the active target with the view last set (the rendering camera's inside its callbacks).
     static void DrawMeshNow(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& matrix,
                             const std::shared_ptr<Material>& material, int subMesh = 0, int pass = -1);
-    // The same once per matrix, as one instanced draw.
+    // The same once per matrix, as one instanced draw (no matrices: no draw).
     static void DrawMeshInstanced(const std::shared_ptr<Mesh>& mesh, int subMesh,
                                   const std::shared_ptr<Material>& material,
                                   const std::vector<Matrix4x4>& matrices, int pass = -1);

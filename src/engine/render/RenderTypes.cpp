@@ -51,14 +51,24 @@ void RegisterRenderTypes() {
         .Field("allowHDR", &Camera::allowHDR)
         .Field("allowMSAA", &Camera::allowMSAA);
     TypeBuilder<Light, Behaviour>("Light")
-        .Field("type", &Light::type)
-        .Field("color", &Light::color)
-        .Field("intensity", &Light::intensity)
-        .Field("shadows", &Light::shadows)
-        .Field("shadowStrength", &Light::shadowStrength)
-        .Field("shadowBias", &Light::shadowBias)
-        .Field("shadowResolution", &Light::shadowResolution)
-        .Field("cullingMask", &Light::cullingMask);
+        .Field("type", &Light::type,
+               "`LightType.Directional` 0, `Point` 1, `Spot` 2 (directional lights light).")
+        .Check(EnumRange(LightType::Spot, "LightType"))
+        .Field("color", &Light::color, "Shaders get the colour times the intensity.")
+        .Field("intensity", &Light::intensity, "The brightest enabled directional light lights the frame.")
+        .Field("shadows", &Light::shadows, "`LightShadows.None` 0, `Hard` 1, `Soft` 2.")
+        .Check(EnumRange(LightShadows::Soft, "LightShadows"))
+        .Field("shadowStrength", &Light::shadowStrength,
+               "How dark the shadows are, 0 to 1 (clamped when drawn).")
+        .Field("shadowBias", &Light::shadowBias,
+               "Depth subtracted before the comparison, in shadow-map depth units (0 to 1 over its range).")
+        .Field("shadowResolution", &Light::shadowResolution,
+               "The shadow map's side in pixels (16 to 8192 when drawn).")
+        .Property(
+            "cullingMask", [](const Light& l) { return static_cast<int64_t>(l.cullingMask); },
+            [](Light& l, int64_t mask) { l.cullingMask = static_cast<uint32_t>(mask); },
+            "The layers that cast shadows; any integer whose low 32 bits are the mask is taken (-1 is every "
+            "layer).");
 }
 
 }  // namespace engine

@@ -47,7 +47,8 @@ public:
     // Float pixels (width × height × channels); empty for RGBA32.
     const std::vector<float>& FloatData() const { return _floats; }
     std::vector<float>& MutableFloatData() { return _floats; }
-    // Uploads to the device; the headless device keeps the memory copy only.
+    // Marks the pixels changed: a GL device uploads them again before the next draw that samples the
+    // texture. The memory copy stays as it is.
     void Apply() { ++_revision; }
     uint64_t Revision() const { return _revision; }
 

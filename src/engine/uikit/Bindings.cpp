@@ -47,6 +47,10 @@ void RegisterRects(LuaEnv& env) {
 overlay canvas):)md")
         .Property("anchoredPosition", &RectTransform::AnchoredPosition, &RectTransform::SetAnchoredPosition,
                   "The pivot's position from the anchor reference point.")
+        .Property("offsetMin", &RectTransform::OffsetMin, &RectTransform::SetOffsetMin,
+                  "The lower-left corner from the lower-left anchor; setting it moves that corner only.")
+        .Property("offsetMax", &RectTransform::OffsetMax, &RectTransform::SetOffsetMax,
+                  "The upper-right corner from the upper-right anchor; setting it moves that corner only.")
         .Property("rect", &RectTransform::GetRect,
                   "The rectangle in the object's own space, pivot at the origin.")
         .Method(

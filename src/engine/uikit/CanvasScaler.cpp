@@ -1,6 +1,7 @@
 // Canvas scalers: the scale factor of a canvas from the screen's size.
 #include "engine/uikit/CanvasScaler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
@@ -16,6 +17,9 @@ float CanvasScaler::ScaleFor(float screenWidth, float screenHeight) const {
     }
     float logWidth = std::log2(screenWidth / referenceResolution.x);
     float logHeight = std::log2(screenHeight / referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) {
+        return std::exp2(std::min(logWidth, logHeight));
+    }
     float match = Mathf::Clamp01(matchWidthOrHeight);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }

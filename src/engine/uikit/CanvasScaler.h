@@ -1,7 +1,12 @@
 // A canvas scaler: keeps a screen-space root canvas at the size of a reference screen, whatever the real
-// screen's size. The canvas's scale factor follows the screen: screen width over reference width and
-// screen height over reference height, blended in logarithmic space by `matchWidthOrHeight` (0 follows
-// the width, 1 the height, 0.5 halfway), so a layout made for one landscape phone fits every other.
+// screen's size. The canvas's scale factor follows the screen by `screenMatchMode`:
+//   MatchWidthOrHeight  screen width over reference width and screen height over reference height,
+//                       blended in logarithmic space by `matchWidthOrHeight` (0 follows the width, 1 the
+//                       height, 0.5 halfway);
+//   Expand              the smaller of the two ratios: the canvas is never smaller than the reference in
+//                       either direction, so a layout made for the reference fits whole on every screen
+//                       and a screen of another shape adds room on one side (where anchored elements
+//                       follow the canvas's edges).
 //
 // It sits on the canvas's object and sets the scale factor when it is enabled and every frame.
 #pragma once
@@ -13,6 +18,9 @@ namespace engine {
 
 class CanvasScaler final : public Behaviour {
 public:
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
+
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     Vector2 referenceResolution{1334.0f, 750.0f};
     float matchWidthOrHeight = 0.5f;
 

@@ -8,31 +8,57 @@
 
 namespace engine {
 
+template <class Change>
+void RectTransform::Reshape(Change&& change) {
+    std::vector<Reference> before;
+    CollectReferences(before);
+    change();
+    for (const Reference& r : before) {
+        Vector2 moved = r.rect->AnchorReference() - r.point;
+        Transform* t = r.rect->GetTransform();
+        if (t != nullptr && moved != Vector2(0.0f)) {
+            Vector3 local = t->LocalPosition();
+            t->SetLocalPosition({local.x + moved.x, local.y + moved.y, local.z});
+        }
+    }
+    DimensionsChanged();
+}
+
+void RectTransform::CollectReferences(std::vector<Reference>& out) {
+    out.push_back({this, AnchorReference()});
+    Transform* t = GetTransform();
+    if (t == nullptr) {
+        return;
+    }
+    // A child without a rectangle has no anchors: it and everything below it stay where they are.
+    for (int i = 0; i < t->ChildCount(); ++i) {
+        if (RectTransform* child = Of(t->GetChild(i)->GetSceneObject())) {
+            child->CollectReferences(out);
+        }
+    }
+}
+
 void RectTransform::SetAnchorMin(const Vector2& v) {
     if (v != _anchorMin) {
-        _anchorMin = v;
-        DimensionsChanged();
+        Reshape([&] { _anchorMin = v; });
     }
 }
 
 void RectTransform::SetAnchorMax(const Vector2& v) {
     if (v != _anchorMax) {
-        _anchorMax = v;
-        DimensionsChanged();
+        Reshape([&] { _anchorMax = v; });
     }
 }
 
 void RectTransform::SetPivot(const Vector2& v) {
     if (v != _pivot) {
-        _pivot = v;
-        DimensionsChanged();
+        Reshape([&] { _pivot = v; });
     }
 }
 
 void RectTransform::SetSizeDelta(const Vector2& v) {
     if (v != _sizeDelta) {
-        _sizeDelta = v;
-        DimensionsChanged();
+        Reshape([&] { _sizeDelta = v; });
     }
 }
 
@@ -94,12 +120,33 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
 }
 
 void RectTransform::SetSize(const Vector2& size) {
-    Vector2 anchored = AnchoredPosition();
     Vector2 point = _anchorMin + (_anchorMax - _anchorMin) * _pivot;
-    _anchorMin = _anchorMax = point;
-    _sizeDelta = size;
+    Reshape([&] {
+        _anchorMin = _anchorMax = point;
+        _sizeDelta = size;
+    });
+}
+
+Vector2 RectTransform::OffsetMin() const {
+    return AnchoredPosition() - _sizeDelta * _pivot;
+}
+
+void RectTransform::SetOffsetMin(const Vector2& offset) {
+    Vector2 moved = offset - OffsetMin();
+    Vector2 anchored = AnchoredPosition() + moved * (Vector2(1.0f) - _pivot);
+    SetSizeDelta(_sizeDelta - moved);
     SetAnchoredPosition(anchored);
-    DimensionsChanged();
+}
+
+Vector2 RectTransform::OffsetMax() const {
+    return AnchoredPosition() + _sizeDelta * (Vector2(1.0f) - _pivot);
+}
+
+void RectTransform::SetOffsetMax(const Vector2& offset) {
+    Vector2 moved = offset - OffsetMax();
+    Vector2 anchored = AnchoredPosition() + moved * _pivot;
+    SetSizeDelta(_sizeDelta + moved);
+    SetAnchoredPosition(anchored);
 }
 
 void RectTransform::GetLocalCorners(Vector3 corners[4]) const {

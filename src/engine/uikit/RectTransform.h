@@ -1,13 +1,20 @@
 // The rectangle of a user-interface object: anchors in its parent's rectangle, a pivot, a size and the
 // anchored position, on top of the object's transform.
 //
-// The transform's local position stays the one truth of where the object is; the anchored position is
-// that position seen from the anchor reference point (the anchors, blended by the pivot, inside the
-// parent's rectangle). The rectangle's size is `sizeDelta` plus the part of the parent's size spanned by
-// the anchors. A root object (or one whose parent has no rectangle) has a parent rectangle of zero size.
+// The transform's local position is where the object is; the anchored position is that position seen
+// from the anchor reference point (the anchors, blended by the pivot, inside the parent's rectangle). The
+// rectangle's size is `sizeDelta` plus the part of the parent's size spanned by the anchors. A root object
+// (or one whose parent has no rectangle) has a parent rectangle of zero size.
+//
+// Rectangles follow their parents: when a rectangle's anchors, pivot or size change, it and every
+// rectangle below it keep their anchored positions, so the transforms of children anchored to a corner
+// move with that corner and stretched children grow with their parent. Only the transforms' local
+// positions change; anchors, pivots, sizes and anchored positions stay as they were set.
 //
 // Ownership: a component of its scene object like any other; at most one per object.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -33,6 +40,12 @@ public:
 
     Vector2 AnchoredPosition() const;
     void SetAnchoredPosition(const Vector2& position);
+    // The lower-left and upper-right corners of the rectangle relative to the lower-left and upper-right
+    // anchors. Setting one moves that corner only (the size and anchored position absorb it).
+    Vector2 OffsetMin() const;
+    void SetOffsetMin(const Vector2& offset);
+    Vector2 OffsetMax() const;
+    void SetOffsetMax(const Vector2& offset);
     // The rectangle in the object's local space (its pivot at the origin).
     Rect GetRect() const;
     // Sets the size along one axis, keeping the anchors (sizeDelta absorbs the difference).
@@ -53,6 +66,16 @@ private:
     Vector2 ParentSize() const;
     // The anchor reference point in the parent's local space, relative to the parent's pivot.
     Vector2 AnchorReference() const;
+    // Where every rectangle at and below this object has its anchor reference point.
+    struct Reference {
+        RectTransform* rect;
+        Vector2 point;
+    };
+    void CollectReferences(std::vector<Reference>& out);
+    // Changes the geometry with `change`, then moves each transform at and below this object by as much
+    // as its anchor reference point moved, so that every anchored position stays.
+    template <class Change>
+    void Reshape(Change&& change);
     // Graphics on this object and below draw differently once the rectangle changes.
     void DimensionsChanged();
 

@@ -53,6 +53,10 @@ void RegisterUITypes() {
         .Field("additionalShaderChannels", &Canvas::additionalShaderChannels,
                "AdditionalCanvasShaderChannels flags, or-ed together.");
     TypeBuilder<CanvasScaler, Behaviour>("CanvasScaler")
+        .Field("screenMatchMode", &CanvasScaler::screenMatchMode,
+               "0: match the width or height by `matchWidthOrHeight`; 1: expand (the canvas is never smaller "
+               "than the reference either way).")
+        .Check(EnumRange(CanvasScaler::ScreenMatchMode::Expand, "CanvasScaler.ScreenMatchMode"))
         .Field("referenceResolution", &CanvasScaler::referenceResolution)
         .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
     TypeBuilder<CanvasGroup, Behaviour>("CanvasGroup")

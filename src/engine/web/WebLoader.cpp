@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Player.h"
 #include "engine/core/Statics.h"
 #include "engine/web/WebNative.h"
@@ -187,6 +188,7 @@ void WebLoader::Start(std::shared_ptr<WebRequest> request) {
     State& s = *_state;
     if (Player* p = Player::Current(); p != nullptr && p != s.hookPlayer) {
         s.hookId = p->AddHook(FramePhase::EarlyUpdate, [this] { Pump(); });
+        p->SetIdleWait([this](Clock& clock, double until) { IdleUntil(clock, until); });
         s.hookPlayer = p;
     }
     try {
@@ -330,6 +332,22 @@ void WebLoader::Pump() {
     if (!done.empty() && !s.active.empty()) {
         curl_multi_perform(s.multi, &running);
     }
+}
+
+void WebLoader::IdleUntil(Clock& clock, double until) {
+    State& s = *_state;
+    int running = 0;
+    while (s.inSet > 0) {
+        // Sends what the frame started and takes in what arrived; a finished transfer waits in the
+        // transfer set for the next pump.
+        curl_multi_perform(s.multi, &running);
+        const int leftMs = static_cast<int>((until - clock.Now()) * 1000.0);
+        if (running == 0 || leftMs <= 0) {
+            break;
+        }
+        curl_multi_poll(s.multi, nullptr, 0, leftMs, nullptr);
+    }
+    clock.WaitUntil(until);
 }
 
 void WebLoader::WaitForActivity(int timeoutMs) {

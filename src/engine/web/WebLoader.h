@@ -6,7 +6,9 @@
 // read on one worker thread. The running player pumps the loader from an EarlyUpdate frame hook: each
 // pump moves every transfer on as far as it can without waiting and completes the finished requests,
 // so requests complete on the main thread, at the start of a frame, and routines waiting for them resume
-// in that frame's routine pass.
+// in that frame's routine pass. While the player waits for the next frame the loader moves the transfers
+// on as their sockets become ready (its idle wait), so an answer that arrives between two frames, even one
+// that takes several exchanges (connecting, a TLS handshake), is complete at the next frame's pump.
 //
 // Ownership: one loader for the process (`Instance()`); it holds every running request until it
 // completes. The reset of process state abandons running transfers (their requests never complete) and
@@ -17,6 +19,7 @@
 
 namespace engine {
 
+class Clock;
 class WebRequest;
 
 class WebLoader {
@@ -29,6 +32,10 @@ public:
     void Cancel(WebRequest* request);
     // Moves every transfer on without waiting and completes the finished requests.
     void Pump();
+    // Moves the transfers on as their sockets become ready until `until` (seconds of `clock`) or until
+    // none is left running, and completes nothing; then waits on the clock for the rest. The player's
+    // wait between frames.
+    void IdleUntil(Clock& clock, double until);
     // Waits up to `timeoutMs` milliseconds for network or file activity of a running transfer, or for
     // announced outside work to finish (returns at once when neither is there). For tools and tests that step
     // frames until an answer is there; the frame loop itself never waits here.

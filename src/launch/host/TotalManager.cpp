@@ -14,6 +14,7 @@
 #include "engine/core/QualitySettings.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Statics.h"
+#include "engine/core/Time.h"
 #include "engine/script/BuiltinModules.h"
 #include "engine/script/modules/BuiltinModules.h"
 #include "hotfix/HotFixManager.h"
@@ -125,6 +126,8 @@ void TotalManager::Start() {
 }
 
 engine::Routine TotalManager::StartRoutine() {
+    // Where start-up stands (informational: the log flag shows it).
+    L::Log("TotalManager: the script host starts in frame " + std::to_string(engine::Time::FrameCount()));
     engine::Application::SetTargetFrameRate(30);
     OnCleanNotification();
     engine::QualitySettings::SetQualityLevel(0);
@@ -198,7 +201,8 @@ void TotalManager::Update() {
         if (!_firstUpdateLogged) {
             // How long start-up takes is measured up to this line (informational: the log flag shows it).
             _firstUpdateLogged = true;
-            L::Log("TotalManager.Update: the scripts' first LaunchUpdate has run");
+            L::Log("TotalManager.Update: the scripts' first LaunchUpdate has run in frame " +
+                   std::to_string(engine::Time::FrameCount()));
         }
     } catch (const std::exception& e) {
         L::LogError(std::string("TotalManager.Update: ") + e.what());

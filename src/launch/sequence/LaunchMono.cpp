@@ -59,11 +59,16 @@ engine::Routine LaunchMono::StartRoutine() {
     LaunchGame = false;
     AssetDataPath::GetInstance();
     _http = std::make_shared<PostWebRequest>();
+    const bool mayStart =
+        !AssetDataPath::isUserAgreement || engine::PlayerPrefs::GetInt("UserAgreement", 0) != 0;
+    if (mayStart) {
+        StartPackageReads();
+    }
 
     co_await _http->Get(AssetDataPath::StreamingAssetsPath + AssetDataPath::LoadingPng, 2);
     DynamicTexture = _http->texture;
 
-    if (!AssetDataPath::isUserAgreement || engine::PlayerPrefs::GetInt("UserAgreement", 0) != 0) {
+    if (mayStart) {
         StartCoroutine(ShowHotFixWindow());
         co_return;
     }
@@ -80,10 +85,24 @@ engine::Routine LaunchMono::StartRoutine() {
     });
 }
 
+void LaunchMono::StartPackageReads() {
+    if (_logoRead) {
+        return;
+    }
+    _logoRead = std::make_shared<PostWebRequest>();
+    _logoRead->GetIn(AssetDataPath::StreamingAssetsPath + AssetDataPath::HotFixLogoPng, 2);
+    _configRead = std::make_shared<PostWebRequest>();
+    _configRead->GetIn(AssetDataPath::StreamingAssetsPath + AssetDataPath::AppConfigFile, 0);
+}
+
 engine::Routine LaunchMono::ShowHotFixWindow() {
-    co_await _http->Get(AssetDataPath::StreamingAssetsPath + AssetDataPath::HotFixLogoPng, 2);
-    if (_http->texture) {
-        DynamicLogo = _http->texture;
+    StartPackageReads();
+    if (auto logo = _logoRead->Http) {
+        co_await logo;
+    }
+    _logoRead->GetIn2();
+    if (_logoRead->texture) {
+        DynamicLogo = _logoRead->texture;
         HotFixWindow::ShowLogo("Logo");
         co_await engine::WaitForSecondsRealtime{3.0f};
     }
@@ -93,7 +112,10 @@ engine::Routine LaunchMono::ShowHotFixWindow() {
     HotFixWindow::ShowBubbleTips(L::Language(1), false);
 
     const std::string appConfigUrl = AssetDataPath::StreamingAssetsPath + AssetDataPath::AppConfigFile;
-    co_await _http->Get(appConfigUrl, 0);
+    if (auto config = _configRead->Http) {
+        co_await config;
+    }
+    _configRead->GetIn2();
     if (!ReadBuildConfiguration(appConfigUrl)) {
         co_return;
     }
@@ -114,10 +136,11 @@ engine::Routine LaunchMono::ShowHotFixWindow() {
 
 bool LaunchMono::ReadBuildConfiguration(const std::string& url) {
     // The loader's error is outside input; the reader's messages quote what they cite themselves.
-    std::string reason = _http->error.empty() ? std::string() : engine::Debug::Quote(_http->error);
-    if (_http->error.empty()) {
+    std::string reason =
+        _configRead->error.empty() ? std::string() : engine::Debug::Quote(_configRead->error);
+    if (_configRead->error.empty()) {
         try {
-            ServerConfig::ReadAppConfig(_http->text.value_or(std::string()));
+            ServerConfig::ReadAppConfig(_configRead->text.value_or(std::string()));
             return true;
         } catch (const std::exception& e) {
             reason = e.what();
@@ -174,6 +197,9 @@ void LaunchMono::ConfigUrl_End() {
     }
     auto sdk = SDKManager::GetInstance()->TesselApi;
     if (error.empty()) {
+        // Where start-up stands (informational: the log flag shows it).
+        L::Log("LaunchMono: the server configuration was read in frame " +
+               std::to_string(engine::Time::FrameCount()));
         sdk->AfSdk_Event("logGetServerConfigSuccess");
         if (auto& handOver = HandOver()) {
             handOver();

@@ -47,7 +47,8 @@ public:
     // (HotFixManager::GetInstance()): tests install their own to observe the hand-over.
     static void SetHandOver(std::function<void()> handOver);
 
-    // The one web request of the sequence, created when it starts.
+    // The web request of the sequence (the background, the server configuration), created when it
+    // starts.
     std::shared_ptr<PostWebRequest> _http;
     // Real time since start-up when the watched server-configuration request started; −1: none watched.
     double _t = -1.0;
@@ -72,6 +73,12 @@ private:
     // read.
     bool ReadBuildConfiguration(const std::string& url);
 
+    // Starts reading the package's logo and build configuration (once): they go out beside the
+    // background when nothing holds the start, so that the three reads take one frame, not three.
+    void StartPackageReads();
+    // Those two reads; null until they start.
+    std::shared_ptr<PostWebRequest> _logoRead;
+    std::shared_ptr<PostWebRequest> _configRead;
     // The address of the request being watched, for the log lines.
     std::string _url;
     // The agreement was given in this run: a second press of "agree" starts nothing more.

@@ -90,5 +90,21 @@ TEST(Files, AtomicWritesNeverWriteThroughWhatStandsAtATemporaryName) {
     EXPECT_EQ(files::ReadAll(victim), std::string("untouched"));
 }
 
+TEST(Files, ReadAllGivesEveryByteOfFilesOfAnySize) {
+    testing::World world;
+    // Empty, under one read piece, and several pieces with a partial last one; every byte value,
+    // zeros among them.
+    for (std::size_t size : {std::size_t{0}, std::size_t{1000}, std::size_t{3 * 65536 + 17}}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>((i * 7919) % 256);
+        }
+        const std::string path = world.Root() + "/f" + std::to_string(size);
+        files::WriteAtomic(path, bytes);
+        EXPECT_EQ(files::ReadAll(path), bytes) << size << " bytes";
+    }
+    EXPECT_EQ(files::ReadAll(world.Root() + "/missing"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
+#include "engine/core/Application.h"
 #include "engine/core/Player.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/testing/World.h"
@@ -163,6 +164,41 @@ TEST(FrameOrder, BehavioursAddedEveryWayGetTheirCallbacks) {
     EXPECT_EQ(attached->updates, 3);
     static_assert(detail::CallbacksOf<UpdateOnly>() == kCallbackUpdate);
     static_assert(detail::CallbacksOf<PrivateCallbacks>() & kCallbackLateUpdate);
+}
+
+TEST(FrameOrder, RunHandsTheWaitBetweenFramesToTheIdleWaitAndKeepsThePace) {
+    testing::World world;
+    Player& player = world.GetPlayer();
+    Application::SetTargetFrameRate(10);
+    const double start = world.Clock().Now();
+    std::vector<double> untils;
+    int framesAtWait = 0;
+    int64_t frames = 0;
+    player.AddHook(FramePhase::FrameEnd, [&] { ++frames; });
+    // Returns at once, as an idle wait with nothing to do for long may: the loop still waits for the
+    // next frame's time rather than running frames back to back.
+    player.SetIdleWait([&](Clock& clock, double until) {
+        untils.push_back(until - start);
+        framesAtWait = static_cast<int>(frames);
+        EXPECT_LT(clock.Now(), until) << "the wait comes before the next frame's time";
+        if (untils.size() > 100) {
+            player.RequestQuit();
+        }
+    });
+    // Frames at 0, 0.1, ... 0.4 s: the one at 0.4 s is the first past the limit.
+    EXPECT_EQ(player.Run(0.35), 5);
+    ASSERT_EQ(untils.size(), 4u) << "one wait between each two frames";
+    for (std::size_t i = 0; i < untils.size(); ++i) {
+        EXPECT_NEAR(untils[i], 0.1 * static_cast<double>(i + 1), 1e-9);
+    }
+    EXPECT_EQ(framesAtWait, 4);
+    EXPECT_NEAR(world.Clock().Now() - start, 0.4, 1e-9);
+
+    player.SetIdleWait(nullptr);
+    untils.clear();
+    EXPECT_EQ(player.Run(0.15), 3);
+    EXPECT_TRUE(untils.empty());
+    EXPECT_NEAR(world.Clock().Now() - start, 0.6, 1e-9);
 }
 
 }  // namespace

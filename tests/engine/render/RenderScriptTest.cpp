@@ -1,5 +1,6 @@
 // The render layer as scripts see it, through the full bridge: materials and renderers, the global shader
-// state, camera conversions and matrices, pictures and the render-target pool, meshes.
+// state, camera conversions and matrices, pictures and the render-target pool, meshes, lights, immediate
+// and instanced draws, and shader passes with their render states and keyword sets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,9 +8,11 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Shader.h"
@@ -264,6 +267,221 @@ TEST_F(RenderScriptTest, MeshesTakeArraysAndRefuseIndicesOutsideTheirVertices) {
                   .find("index 5 outside the 1 vertices"),
               std::string::npos);
     EXPECT_NE(ErrorOf("Mesh():GetTriangles(3)").find("sub-mesh 3 does not exist"), std::string::npos);
+}
+
+TEST_F(RenderScriptTest, LightMembersReachTheLight) {
+    auto results = Run(R"(
+        local dim = SceneObject("Fill"):AddComponent("Light")
+        dim.intensity = 0.3
+        local sun = SceneObject("Sun"):AddComponent("Light")
+        sun.type = LightType.Directional
+        sun.color = Color(1, 0.5, 0.25, 1)
+        sun.intensity = 1.5
+        sun.shadows = LightShadows.Soft
+        sun.shadowStrength = 0.6
+        sun.shadowBias = 0.01
+        sun.shadowResolution = 512
+        sun.cullingMask = -1
+        dim.cullingMask = 6
+        return sun, rawequal(Light.mainDirectional, sun), sun.shadows, sun.shadowMap == nil, dim.cullingMask
+    )");
+    ASSERT_EQ(results.size(), 5u);
+    auto* sun = dynamic_cast<Light*>(results[0].As<ObjectRef>().get());
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->type, LightType::Directional);
+    EXPECT_EQ(sun->color, Color(1, 0.5f, 0.25f, 1));
+    EXPECT_FLOAT_EQ(sun->intensity, 1.5f);
+    EXPECT_EQ(sun->shadows, LightShadows::Soft);
+    EXPECT_FLOAT_EQ(sun->shadowStrength, 0.6f);
+    EXPECT_FLOAT_EQ(sun->shadowBias, 0.01f);
+    EXPECT_EQ(sun->shadowResolution, 512);
+    EXPECT_EQ(sun->cullingMask, 0xffffffffu);
+    EXPECT_TRUE(results[1].As<bool>()) << "the brightest directional light lights";
+    EXPECT_EQ(results[2].As<int>(), 2);
+    EXPECT_TRUE(results[3].As<bool>()) << "no frame has drawn a shadow map yet";
+    EXPECT_EQ(results[4].As<int>(), 6);
+    EXPECT_NE(
+        ErrorOf("SceneObject('L'):AddComponent('Light').shadows = 3").find("not a value of LightShadows"),
+        std::string::npos);
+    EXPECT_NE(ErrorOf("SceneObject('L'):AddComponent('Light').type = 7").find("not a value of LightType"),
+              std::string::npos);
+}
+
+// Keeps each draw as the device gets it, instance matrices included.
+class CapturingDevice final : public RenderDevice {
+public:
+    struct Draw {
+        const Mesh* mesh;
+        int subMesh;
+        Material* material;
+        int pass;
+        Matrix4x4 objectToWorld;
+        std::vector<Matrix4x4> instances;
+    };
+    CapturingDevice() : RenderDevice(false) {}
+    std::string Description() const override { return "capturing"; }
+    bool DrawsPixels() const override { return false; }
+    struct Blit {
+        Texture* source;
+        RenderTexture* destination;
+        Material* material;
+        int pass;
+    };
+    std::vector<Draw> draws;
+    std::vector<Blit> blits;
+
+protected:
+    void OnBlit(Texture* source, RenderTexture* destination, Material* material, int pass) override {
+        blits.push_back({source, destination, material, pass});
+    }
+    void OnDraw(const DrawCall& call) override {
+        draws.push_back({call.mesh, call.subMesh, call.material.get(), call.pass, call.objectToWorld,
+                         std::vector<Matrix4x4>(call.instances, call.instances + call.instanceCount)});
+    }
+};
+
+TEST_F(RenderScriptTest, ImmediateDrawsInstancedDrawsAndCopiesReachTheDeviceAsCalled) {
+    auto device = std::make_shared<CapturingDevice>();
+    RenderDevice::SetCurrent(device);
+    auto twoPasses = std::make_shared<Shader>("Test/TwoPasses");
+    twoPasses->passes.resize(2);
+    Shader::Register(twoPasses);
+    auto results = Run(R"(
+        local mesh = Mesh()
+        mesh.vertices = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)}
+        mesh.triangles = {0, 1, 2}
+        mesh:SetTriangles({0, 2, 1}, 1)
+        local m = Material(Shader.Find("Test/TwoPasses"))
+        local at = Matrix4x4.TRS(Vector3(1, 2, 3), Quaternion.identity, Vector3.one)
+        Graphics.DrawMeshNow(mesh, at, m)
+        Graphics.DrawMeshNow(mesh, at, m, 1, 1)
+        Graphics.DrawMeshInstanced(mesh, 1, m, {Matrix4x4.TRS(Vector3(5, 0, 0), Quaternion.identity, Vector3.one),
+                                                Matrix4x4.TRS(Vector3(0, 6, 0), Quaternion.identity, Vector3.one)}, 0)
+        Graphics.DrawMeshInstanced(mesh, 0, m, {})
+        local picture = Texture2D(4, 4)
+        local target = RenderTexture.GetTemporary(8, 8, 0)
+        Graphics.Blit(picture, target, m, 1)
+        Graphics.Blit(picture, nil)
+        Graphics.SetRenderTarget(target)
+        local active = rawequal(Graphics.activeRenderTarget, target)
+        Graphics.SetRenderTarget(nil)
+        return mesh, m, picture, target, active, Graphics.activeRenderTarget == nil,
+               rawequal(m:GetTexture("_MainTex"), picture)
+    )");
+    RenderDevice::SetCurrent(nullptr);
+    ASSERT_EQ(results.size(), 7u);
+    ASSERT_EQ(device->blits.size(), 2u);
+    EXPECT_EQ(device->blits[0].source, results[2].As<ObjectRef>().get());
+    EXPECT_EQ(device->blits[0].destination, results[3].As<ObjectRef>().get());
+    EXPECT_EQ(device->blits[0].material, results[1].As<ObjectRef>().get());
+    EXPECT_EQ(device->blits[0].pass, 1);
+    EXPECT_EQ(device->blits[1].destination, nullptr) << "nil is the screen";
+    EXPECT_EQ(device->blits[1].material, nullptr);
+    EXPECT_TRUE(results[4].As<bool>()) << "the target set is the active one";
+    EXPECT_TRUE(results[5].As<bool>()) << "nil is the screen again";
+    EXPECT_TRUE(results[6].As<bool>()) << "the material's _MainTex is the source";
+    const auto* mesh = dynamic_cast<Mesh*>(results[0].As<ObjectRef>().get());
+    auto* material = dynamic_cast<Material*>(results[1].As<ObjectRef>().get());
+    ASSERT_EQ(device->draws.size(), 3u) << "an instanced draw of no instances draws nothing";
+    const auto& plain = device->draws[0];
+    EXPECT_EQ(plain.mesh, mesh);
+    EXPECT_EQ(plain.material, material);
+    EXPECT_EQ(plain.subMesh, 0);
+    EXPECT_EQ(plain.pass, -1) << "every pass by default";
+    EXPECT_EQ(plain.objectToWorld[3], Vector4(1, 2, 3, 1));
+    EXPECT_TRUE(plain.instances.empty());
+    EXPECT_EQ(device->draws[1].subMesh, 1);
+    EXPECT_EQ(device->draws[1].pass, 1);
+    const auto& instanced = device->draws[2];
+    EXPECT_EQ(instanced.subMesh, 1);
+    EXPECT_EQ(instanced.pass, 0);
+    ASSERT_EQ(instanced.instances.size(), 2u);
+    EXPECT_EQ(instanced.instances[0][3], Vector4(5, 0, 0, 1));
+    EXPECT_EQ(instanced.instances[1][3], Vector4(0, 6, 0, 1));
+
+    const std::string setup = R"(
+        local mesh = Mesh()
+        mesh.vertices = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)}
+        mesh.triangles = {0, 1, 2}
+        local m = Material(Shader.Find("Test/TwoPasses"))
+    )";
+    EXPECT_NE(ErrorOf(setup + "Graphics.DrawMeshNow(mesh, Matrix4x4.identity, m, 1)")
+                  .find("sub-mesh 1 does not exist"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf(setup + "Graphics.DrawMeshNow(mesh, Matrix4x4.identity, m, 0, 2)")
+                  .find("pass 2 does not exist"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf(setup + "Graphics.DrawMeshInstanced(mesh, 0, m, {Matrix4x4.identity}, -2)")
+                  .find("pass -2 does not exist"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf(setup + "Graphics.DrawMeshNow(nil, Matrix4x4.identity, m)").find("the mesh is nil"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf(setup + "Graphics.DrawMeshInstanced(mesh, 0, nil, {})").find("the material is nil"),
+              std::string::npos);
+}
+
+TEST_F(RenderScriptTest, ShaderPassesShowTheirStatesTagsAndKeywordSets) {
+    auto shader = std::make_shared<Shader>("Test/Passes");
+    shader->tags = {{"RenderType", "Transparent"}};
+    shader->keywords = {"FOG_ON", "_GLOW_ON"};
+    ShaderPass base;
+    base.name = "FORWARD";
+    base.tags = {{"LightMode", "ForwardBase"}};
+    base.state.blend = true;
+    base.state.srcColor = BlendFactor::SrcAlpha;
+    base.state.dstColor = BlendFactor::OneMinusSrcAlpha;
+    base.state.srcAlpha = BlendFactor::One;
+    base.state.dstAlpha = BlendFactor::DstAlpha;
+    base.state.zTest = CompareFunction::Greater;
+    base.state.zWrite = false;
+    base.state.cull = CullMode::Front;
+    base.state.offsetFactor = -1.5f;
+    base.state.offsetUnits = -2.0f;
+    base.state.colorWrite = false;
+    base.multiCompile = {{"_", "SHADOWS_ON"}, {"LOW", "MID", "HIGH"}};
+    ShaderPass caster;
+    caster.name = "CASTER";
+    caster.tags = {{"LightMode", "ShadowCaster"}};
+    shader->passes = {base, caster};
+    Shader::Register(shader);
+    auto results = Run(R"(
+        local s = Shader.Find("Test/Passes")
+        local p = s:GetPass(0)
+        local st = p.state
+        local sets = p.multiCompile
+        local caster = s:GetPass(s:FindPassByLightMode("ShadowCaster"))
+        return p.name, p:GetTag("LightMode"), p:GetTag("Queue"), st.blend, st.srcColor == BlendFactor.SrcAlpha,
+               st.dstColor == BlendFactor.OneMinusSrcAlpha, st.srcAlpha == BlendFactor.One,
+               st.dstAlpha == BlendFactor.DstAlpha, st.zTest == CompareFunction.Greater, st.zWrite,
+               st.cull == CullMode.Front, st.offsetFactor, st.offsetUnits, st.colorWrite,
+               #sets, sets[1][2], sets[2][3], caster.name, caster.state.zTest == CompareFunction.LessEqual,
+               caster.state.cull == CullMode.Back, s:GetTag("RenderType"), table.concat(s.keywords, ","),
+               s:HasKeyword("_GLOW_ON"), s:HasKeyword("NOPE")
+    )");
+    ASSERT_EQ(results.size(), 24u);
+    EXPECT_EQ(results[0].As<std::string>(), "FORWARD");
+    EXPECT_EQ(results[1].As<std::string>(), "ForwardBase");
+    EXPECT_EQ(results[2].As<std::string>(), "");
+    for (int i = 3; i <= 8; ++i) {
+        EXPECT_TRUE(results[static_cast<std::size_t>(i)].As<bool>()) << "result " << i;
+    }
+    EXPECT_FALSE(results[9].As<bool>()) << "zWrite";
+    EXPECT_TRUE(results[10].As<bool>()) << "cull";
+    EXPECT_FLOAT_EQ(results[11].As<float>(), -1.5f);
+    EXPECT_FLOAT_EQ(results[12].As<float>(), -2.0f);
+    EXPECT_FALSE(results[13].As<bool>()) << "colorWrite";
+    EXPECT_EQ(results[14].As<int>(), 2);
+    EXPECT_EQ(results[15].As<std::string>(), "SHADOWS_ON");
+    EXPECT_EQ(results[16].As<std::string>(), "HIGH");
+    EXPECT_EQ(results[17].As<std::string>(), "CASTER");
+    EXPECT_TRUE(results[18].As<bool>()) << "a default pass tests less-or-equal";
+    EXPECT_TRUE(results[19].As<bool>()) << "and culls back faces";
+    EXPECT_EQ(results[20].As<std::string>(), "Transparent");
+    EXPECT_EQ(results[21].As<std::string>(), "FOG_ON,_GLOW_ON");
+    EXPECT_TRUE(results[22].As<bool>());
+    EXPECT_FALSE(results[23].As<bool>());
+    EXPECT_NE(ErrorOf("Shader.Find('Test/Passes'):GetPass(2)").find("pass 2 does not exist"),
+              std::string::npos);
 }
 
 }  // namespace

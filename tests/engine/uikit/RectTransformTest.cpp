@@ -1,5 +1,6 @@
-// Rect transforms: the rectangle and anchored position from anchors, pivot and size, and screen points
-// brought into a rectangle's local space through an overlay and through a camera.
+// Rect transforms: the rectangle and anchored position from anchors, pivot and size, rectangles that
+// follow their parent's rectangle when it changes, the corner offsets, and screen points brought into a
+// rectangle's local space through an overlay and through a camera.
 #include <gtest/gtest.h>
 
 #include "engine/render/Camera.h"
@@ -91,6 +92,138 @@ TEST(RectTransformTest, StretchedChildFollowsItsParentsSize) {
     rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, 100);
     EXPECT_FLOAT_EQ(rt->GetRect().width, 100);
     EXPECT_FLOAT_EQ(rt->SizeDelta().x, -200);
+}
+
+std::shared_ptr<SceneObject> RectChild(const std::string& name, const SceneObject& parent) {
+    auto child = SceneObject::Create(name);
+    child->AddComponent<RectTransform>();
+    child->GetTransform()->SetParent(parent.GetTransform(), false);
+    return child;
+}
+
+// The rectangle in its parent's local space.
+Rect RectInParent(const RectTransform& rt) {
+    Rect r = rt.GetRect();
+    Vector3 at = rt.GetTransform()->LocalPosition();
+    return {r.x + at.x, r.y + at.y, r.width, r.height};
+}
+
+struct ResizeCase {
+    const char* name;
+    Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchored;
+    Rect inParent;  // expected once the parent has grown from 200 × 100 to 400 × 300 (pivot in the middle)
+};
+
+TEST(RectTransformTest, ChildrenFollowTheirParentsRectangleWhenItIsResized) {
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    const ResizeCase cases[] = {
+        {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {30, 20}, {-5, -5}, {165, 125, 30, 20}},
+        {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {30, 20}, {5, 5}, {-195, -145, 30, 20}},
+        {"centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 20}, {10, 5}, {-10, -5, 40, 20}},
+        {"stretched along the top", {0, 1}, {1, 1}, {0.5f, 1}, {-20, 30}, {0, -4}, {-190, 116, 380, 30}},
+        {"stretched down the left", {0, 0}, {0, 1}, {0, 0.5f}, {50, -10}, {8, 0}, {-192, -145, 50, 290}},
+        {"stretched both ways", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -10}, {5, 0}, {-185, -145, 380, 290}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = SceneObject::Create("parent");
+        auto prt = parent->AddComponent<RectTransform>();
+        prt->SetSizeDelta({200, 100});
+        auto rt = RectTransform::Of(RectChild("child", *parent).get());
+        rt->SetAnchorMin(c.anchorMin);
+        rt->SetAnchorMax(c.anchorMax);
+        rt->SetPivot(c.pivot);
+        rt->SetSizeDelta(c.sizeDelta);
+        rt->SetAnchoredPosition(c.anchored);
+        prt->SetSizeDelta({400, 300});
+        EXPECT_EQ(RectInParent(*rt), c.inParent);
+        // What was authored stays as authored.
+        EXPECT_EQ(rt->AnchorMin(), c.anchorMin);
+        EXPECT_EQ(rt->AnchorMax(), c.anchorMax);
+        EXPECT_EQ(rt->Pivot(), c.pivot);
+        EXPECT_EQ(rt->SizeDelta(), c.sizeDelta);
+        EXPECT_EQ(rt->AnchoredPosition(), c.anchored);
+    }
+}
+
+TEST(RectTransformTest, AResizeReachesEveryLevelAndAMovedPivotCarriesTheChildren) {
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    auto root = SceneObject::Create("root");
+    auto rootRect = root->AddComponent<RectTransform>();
+    rootRect->SetSizeDelta({200, 100});
+    auto panel = RectChild("panel", *root);
+    auto panelRect = RectTransform::Of(panel.get());
+    panelRect->SetAnchorMin({0, 0});
+    panelRect->SetAnchorMax({1, 1});
+    panelRect->SetSizeDelta({-20, -20});
+    auto badge = RectTransform::Of(RectChild("badge", *panel).get());
+    badge->SetAnchorMin({1, 1});
+    badge->SetAnchorMax({1, 1});
+    badge->SetSizeDelta({10, 10});
+    badge->SetAnchoredPosition({-5, -5});
+    // A child without a rectangle is no anchored element: it keeps its local position.
+    auto plain = SceneObject::Create("plain");
+    plain->GetTransform()->SetParent(panel->GetTransform(), false);
+    plain->GetTransform()->SetLocalPosition({7, 8, 0});
+
+    rootRect->SetSizeDelta({600, 400});
+    Vector3 corners[4];
+    badge->GetWorldCorners(corners);
+    // The panel spans 580 × 380 around the root's centre; the badge sits 5 in from its top-right corner.
+    EXPECT_EQ(corners[0], Vector3(280, 180, 0));
+    EXPECT_EQ(corners[2], Vector3(290, 190, 0));
+    EXPECT_EQ(plain->GetTransform()->LocalPosition(), Vector3(7, 8, 0));
+
+    // The panel's pivot to its lower-left corner: the panel keeps its anchored position, now seen from
+    // the root's lower-left corner, so its rectangle starts there; the badge follows the panel's corner.
+    panelRect->SetPivot({0, 0});
+    EXPECT_EQ(panelRect->AnchoredPosition(), Vector2(0, 0));
+    EXPECT_EQ(RectInParent(*panelRect), Rect(-300, -200, 580, 380));
+    badge->GetWorldCorners(corners);
+    EXPECT_EQ(corners[2], Vector3(280, 180, 0));
+    EXPECT_EQ(badge->AnchoredPosition(), Vector2(-5, -5));
+}
+
+TEST(RectTransformTest, OffsetsMoveOneCornerOnly) {
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    auto parent = SceneObject::Create("parent");
+    auto prt = parent->AddComponent<RectTransform>();
+    prt->SetSizeDelta({200, 100});
+    auto rt = RectTransform::Of(RectChild("child", *parent).get());
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({1, 1});
+    rt->SetPivot({0.25f, 0.75f});
+    rt->SetSizeDelta({-20, -10});
+    rt->SetAnchoredPosition({5, 0});
+    // The corners seen from the corner anchors: left and bottom margins, right and top margins.
+    EXPECT_EQ(rt->OffsetMin(), Vector2(10, 7.5f));
+    EXPECT_EQ(rt->OffsetMax(), Vector2(-10, -2.5f));
+    rt->SetOffsetMin({20, 10});
+    EXPECT_EQ(RectInParent(*rt), Rect(-80, -40, 170, 87.5f));
+    rt->SetOffsetMax({-30, -20});
+    EXPECT_EQ(RectInParent(*rt), Rect(-80, -40, 150, 70));
+    EXPECT_EQ(rt->OffsetMin(), Vector2(20, 10));
+    EXPECT_EQ(rt->OffsetMax(), Vector2(-30, -20));
+}
+
+TEST(RectTransformTest, CopiesStandWhereTheOriginalsStand) {
+    engine::testing::World world{engine::RegisterRenderTypes, engine::RegisterUITypes};
+    auto root = SceneObject::Create("root");
+    auto rootRect = root->AddComponent<RectTransform>();
+    rootRect->SetSizeDelta({400, 300});
+    auto corner = RectTransform::Of(RectChild("corner", *root).get());
+    corner->SetAnchorMin({1, 0});
+    corner->SetAnchorMax({1, 0});
+    corner->SetSizeDelta({20, 20});
+    corner->SetAnchoredPosition({-15, 15});
+    // The copy is made with the defaults and given its fields afterwards: its root grows from the default
+    // size to 400 × 300 after the corner's position is known, which must not move the corner.
+    auto copy = Instantiate(*root);
+    auto copied = RectTransform::Of(copy->GetTransform()->GetChild(0)->GetSceneObject());
+    EXPECT_EQ(copied->AnchoredPosition(), Vector2(-15, 15));
+    EXPECT_EQ(copied->GetTransform()->LocalPosition(), corner->GetTransform()->LocalPosition());
+    RectTransform::Of(copy.get())->SetSizeDelta({200, 300});
+    EXPECT_EQ(RectInParent(*copied), Rect(75, -145, 20, 20));
 }
 
 TEST(RectTransformTest, ScreenPointIntoLocalSpaceOnAnOverlay) {

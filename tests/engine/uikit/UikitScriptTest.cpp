@@ -114,6 +114,36 @@ TEST_F(ToolkitScriptTest, ScriptsSelectCastRaysAndKeepPointerRecordsPastTheirEve
               "nil nil");
 }
 
+TEST_F(ToolkitScriptTest, ScriptsSetCornerOffsetsAndRectanglesFollowTheCanvas) {
+    auto results = Run(R"(
+        local panel = SceneObject("Panel")
+        local rt = panel:AddComponent("RectTransform")
+        panel.transform:SetParent(SceneObject.Find("Canvas").transform, false)
+        rt.anchorMin = Vector2(0, 0)
+        rt.anchorMax = Vector2(1, 1)
+        rt.offsetMin = Vector2(10, 20)
+        rt.offsetMax = Vector2(-30, -40)
+        local before = rt.rect
+        return rt.sizeDelta.x, rt.sizeDelta.y, rt.anchoredPosition.x, rt.anchoredPosition.y, before.width,
+               before.height, rt
+    )");
+    ASSERT_EQ(results.size(), 7u);
+    // Margins 10 left, 30 right, 20 bottom, 40 top inside 400 × 300.
+    EXPECT_FLOAT_EQ(results[0].As<float>(), -40.0f);
+    EXPECT_FLOAT_EQ(results[1].As<float>(), -60.0f);
+    EXPECT_FLOAT_EQ(results[2].As<float>(), -10.0f);
+    EXPECT_FLOAT_EQ(results[3].As<float>(), -10.0f);
+    EXPECT_FLOAT_EQ(results[4].As<float>(), 360.0f);
+    EXPECT_FLOAT_EQ(results[5].As<float>(), 240.0f);
+    Screen::SetResolution(800, 600);
+    world.Step();
+    auto* rt = dynamic_cast<RectTransform*>(results[6].As<ObjectRef>().get());
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->GetRect().Size(), Vector2(760, 540));
+    EXPECT_EQ(rt->OffsetMin(), Vector2(10, 20));
+    EXPECT_EQ(rt->OffsetMax(), Vector2(-30, -40));
+}
+
 TEST_F(ToolkitScriptTest, EnumerationValuesOutsideTheirEnumerationAreRefused) {
     TextOf(R"(
         image = SceneObject.Find("Canvas/Sound"):GetComponent("Image")

@@ -17,7 +17,9 @@
 
 #include "TestCertificates.h"
 #include "WebWait.h"
+#include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/Texture2D.h"
@@ -288,6 +290,67 @@ TEST(WebRequest, FramesGoOnWhileTheServerIsSlowAndTheDoneFlagCanBePolled) {
     world.StepFrames(20);
     EXPECT_EQ(Time::FrameCount(), before + 20);
     EXPECT_FALSE(r->IsDone());
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(Finish(world, r));
+    EXPECT_EQ(r->Text(), "late");
+}
+
+TEST(WebRequest, AnswersThatArriveWhileTheFrameLoopWaitsAreCompleteAtTheNextFrame) {
+    testing::World world;
+    TestPki pki = TestPki::Create(world.Root(), "idle");
+    WebRequest::AddTrustedAuthorityFile(pki.caCertFile);
+    LoopbackServer plain;
+    LoopbackServer secure(
+        std::make_unique<httplib::SSLServer>(pki.serverCertFile.c_str(), pki.serverKeyFile.c_str()));
+    for (LoopbackServer* s : {&plain, &secure}) {
+        (*s)->Get("/x", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("X-Kind"), "text/plain");
+        });
+    }
+    // Connecting, and for https the handshake, take several exchanges: each pump alone moves a transfer
+    // on by what has arrived, so it is the wait between the frames that carries them through.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {plain.Start() + "/x", "http"},
+        {secure.Start("https") + "/x", "https"},
+    };
+    Application::SetTargetFrameRate(1);
+    for (const auto& [url, kind] : cases) {
+        SCOPED_TRACE(kind);
+        auto r = WebRequest::Get(url);
+        r->SetRequestHeader("X-Kind", kind);
+        r->SendWebRequest();
+        // Two frames, one second of the manual clock apart, and the wait between them.
+        EXPECT_EQ(world.GetPlayer().Run(0.5), 2);
+        ASSERT_TRUE(r->IsDone());
+        EXPECT_EQ(r->Error(), "");
+        EXPECT_EQ(r->Text(), kind);
+    }
+}
+
+TEST(WebRequest, TheWaitBetweenFramesEndsAtTheNextFrameWhateverTheServerDoes) {
+    testing::World world;
+    LoopbackServer server;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    server->Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+        res.set_content("late", "text/plain");
+    });
+    std::string base = server.Start();
+    auto r = WebRequest::Get(base + "/held")->SendWebRequest();
+    // The wait polls the transfer's socket in real time, so it is given a real clock and a short while.
+    RealClock clock;
+    const double until = clock.Now() + 0.05;
+    WebLoader::Instance().IdleUntil(clock, until);
+    EXPECT_GE(clock.Now(), until);
+    world.Step();
+    EXPECT_FALSE(r->IsDone()) << "nothing completes without its answer";
     {
         std::lock_guard lock(m);
         release = true;
