@@ -1,6 +1,7 @@
 // File work of the hot update: temporary files, digests, atomic commits, free space.
 #include "hotfix/HotFixDisk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@
 namespace HotFixDisk {
 namespace {
 
-void (*g_beforeCommit)(const std::string&) = nullptr;
+std::atomic<void (*)(const std::string&)> g_beforeCommit{nullptr};
 
 std::string Reason(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -70,6 +71,19 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::unordered_set<std::string>> NamesIn(const std::string& directory) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    std::unordered_set<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        names.emplace(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 std::optional<std::uint64_t> HashInto(const std::string& path, Md5& md5) {
@@ -210,17 +224,22 @@ private:
 struct PartWriter::State {
     std::string path;
     bool append = false;
+    std::optional<Target> target;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::string> queue;
     std::size_t queued = 0;
     bool finishing = false;
+    // Store: the finished file is checked against the target and stored when it matches.
+    bool decide = false;
     bool done = false;
-    // Close() announced the end of the file to the web loader, so that a waiting frame loop wakes up.
+    // The end of the file was announced to the web loader, so that a waiting frame loop wakes up.
     bool announced = false;
     std::string error;
     Md5 md5;
     std::uint64_t size = 0;
+    std::string digest;
+    bool stored = false;
 
     void Run() {
         std::unique_ptr<PartFile> file;
@@ -259,19 +278,32 @@ struct PartWriter::State {
             queued -= piece.size();
             changed.notify_all();
         }
+        const bool check = decide && target.has_value() && error.empty();
         lock.unlock();
+        std::string failure;
         if (file) {
             try {
                 file->Close();
             } catch (const std::exception& e) {
-                lock.lock();
-                if (error.empty()) {
-                    error = e.what();
-                }
-                lock.unlock();
+                failure = e.what();
+            }
+        }
+        std::string hex = md5.Finish();
+        bool renamed = false;
+        if (check && failure.empty() && size == target->size && hex == target->md5) {
+            try {
+                Commit(path, target->finalPath);
+                renamed = true;
+            } catch (const std::exception& e) {
+                failure = e.what();
             }
         }
         lock.lock();
+        if (error.empty()) {
+            error = std::move(failure);
+        }
+        digest = std::move(hex);
+        stored = renamed;
         // The owner may destroy this state as soon as it sees `done`: nothing here is touched after the
         // lock is let go.
         if (announced) {
@@ -282,46 +314,105 @@ struct PartWriter::State {
     }
 };
 
-PartWriter::PartWriter(std::string path, bool append) : _state(std::make_unique<State>()) {
+PartWriter::PartWriter(std::string path, bool append, std::optional<Target> target)
+    : _state(std::make_unique<State>()) {
     _state->path = std::move(path);
     _state->append = append;
-    State* s = _state.get();
-    WriterThreads::Instance().Post([s] { s->Run(); });
+    _state->target = std::move(target);
 }
 
 PartWriter::~PartWriter() {
+    if (!_posted) {
+        return;  // nothing was handed over and no thread knows the state
+    }
     std::unique_lock lock(_state->mutex);
     _state->finishing = true;
     _state->changed.notify_all();
     _state->changed.wait(lock, [&] { return _state->done; });
 }
 
-void PartWriter::Write(std::string_view bytes) {
+void PartWriter::HandOver() {
     State& s = *_state;
-    std::unique_lock lock(s.mutex);
-    if (!s.error.empty()) {
-        throw std::runtime_error(s.error);
+    if (!_posted) {
+        _posted = true;
+        State* state = &s;
+        WriterThreads::Instance().Post([state] { state->Run(); });
     }
+    if (_chunk.empty()) {
+        return;
+    }
+    std::unique_lock lock(s.mutex);
     // The disk is behind by more than the bound: wait for it rather than hold the file in memory.
     s.changed.wait(lock, [&] { return s.queued < kMaxQueuedBytes || !s.error.empty(); });
-    if (!s.error.empty()) {
-        throw std::runtime_error(s.error);
-    }
-    s.queue.emplace_back(bytes);
-    s.queued += bytes.size();
+    s.queued += _chunk.size();
+    s.queue.push_back(std::move(_chunk));
+    _chunk.clear();
     s.changed.notify_all();
 }
 
-void PartWriter::Close() {
-    {
-        std::lock_guard lock(_state->mutex);
-        if (!_state->finishing && !_state->done) {
-            _state->announced = true;
-            engine::WebLoader::Instance().BeginOutsideWork();
+void PartWriter::Write(std::string_view bytes) {
+    State& s = *_state;
+    if (_posted) {
+        std::lock_guard lock(s.mutex);
+        if (!s.error.empty()) {
+            throw std::runtime_error(s.error);
         }
-        _state->finishing = true;
     }
-    _state->changed.notify_all();
+    if (_chunk.empty() && bytes.size() >= kChunkBytes) {
+        _chunk.assign(bytes);
+        HandOver();
+        return;
+    }
+    if (_chunk.capacity() == 0) {
+        // A small file's bytes fit in one chunk of its own size.
+        const std::uint64_t expected = s.target ? s.target->size : kChunkBytes;
+        _chunk.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, expected)));
+    }
+    _chunk.append(bytes);
+    if (_chunk.size() >= kChunkBytes) {
+        HandOver();
+    }
+}
+
+void PartWriter::End(bool decide) {
+    State& s = *_state;
+    if (_posted) {
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.finishing || s.done) {
+                return;
+            }
+        }
+        HandOver();
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        if (!_posted && !_chunk.empty()) {
+            // A file that fits in one chunk goes to the thread whole, with its end: one wake-up.
+            s.queued += _chunk.size();
+            s.queue.push_back(std::move(_chunk));
+            _chunk.clear();
+        }
+        s.announced = true;
+        engine::WebLoader::Instance().BeginOutsideWork();
+        s.decide = decide;
+        s.finishing = true;
+    }
+    if (!_posted) {
+        _posted = true;
+        State* state = &s;
+        WriterThreads::Instance().Post([state] { state->Run(); });
+    } else {
+        s.changed.notify_all();
+    }
+}
+
+void PartWriter::Close() {
+    End(false);
+}
+
+void PartWriter::Store() {
+    End(true);
 }
 
 bool PartWriter::IsDone() const {
@@ -332,17 +423,14 @@ bool PartWriter::IsDone() const {
 PartWriter::Result PartWriter::Finish() {
     State& s = *_state;
     Close();
-    {
-        std::unique_lock lock(s.mutex);
-        s.changed.wait(lock, [&] { return s.done; });
-    }
-    Result r{s.error, s.md5.Finish(), s.size};
-    return r;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.done; });
+    return Result{s.error, s.digest, s.size, s.stored};
 }
 
 void Commit(const std::string& partPath, const std::string& finalPath) {
-    if (g_beforeCommit != nullptr) {
-        g_beforeCommit(finalPath);
+    if (auto hook = g_beforeCommit.load()) {
+        hook(finalPath);
     }
     // The bytes were flushed to the device when the temporary file was closed, so the name never
     // points at data that is not there; the rename itself is atomic.
@@ -422,7 +510,7 @@ void Flush(const std::vector<std::string>& paths) {
 }
 
 void SetBeforeCommitHookForTesting(void (*hook)(const std::string& finalPath)) {
-    g_beforeCommit = hook;
+    g_beforeCommit.store(hook);
 }
 
 }  // namespace HotFixDisk

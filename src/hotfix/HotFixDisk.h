@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace HotFixDisk {
@@ -45,6 +46,8 @@ struct FileDigest {
 std::optional<FileDigest> DigestOfFile(const std::string& path);
 // The size of a regular file, or nothing.
 std::optional<std::uint64_t> FileSize(const std::string& path);
+// The names of the entries of a directory, or nothing when it cannot be read.
+std::optional<std::unordered_set<std::string>> NamesIn(const std::string& directory);
 // Feeds the file's bytes into `md5` and returns how many there were (nothing when it cannot be read).
 std::optional<std::uint64_t> HashInto(const std::string& path, Md5& md5);
 
@@ -66,42 +69,65 @@ private:
     int _fd = -1;
 };
 
-// A file being downloaded, written and digested on a thread of its own (threads are kept for the next
-// file),
-// so that neither the disk nor the digest holds up the frame. Pieces are copied into a queue of bounded
-// size: when the disk falls behind by more than `kMaxQueuedBytes`, Write waits for it, so memory does not
-// grow with the file. With `append`, the bytes already in the file are digested first (a resumed
-// download).
+// A file being downloaded, written and digested on a writer thread (threads are kept for the next file),
+// so that neither the disk nor the digest holds up the frame. Pieces are gathered into chunks of up to
+// `kChunkBytes`, and a chunk goes to the thread when it is full or the file ends, so a small file costs the
+// thread one wake-up and no thread waits for a transfer that has not sent its first chunk. Chunks wait in a
+// queue of bounded size: when the disk falls behind by more than `kMaxQueuedBytes`, Write waits for it, so
+// memory does not grow with the file. With `append`, the bytes already in the file are digested first (a
+// resumed download).
+//
+// With a target, Store also decides the file on the thread: when the whole file has the target's size and
+// digest, it is renamed to the target's path (Commit) there; otherwise it stays under its temporary name
+// for the owner to deal with.
 class PartWriter {
 public:
     static constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 
-    PartWriter(std::string path, bool append);
+    struct Target {
+        std::string finalPath;
+        std::uint64_t size = 0;
+        std::string md5;
+    };
+
+    PartWriter(std::string path, bool append, std::optional<Target> target = std::nullopt);
     // Waits until the file is done; what was queued is still written.
     ~PartWriter();
     PartWriter(const PartWriter&) = delete;
     PartWriter& operator=(const PartWriter&) = delete;
 
-    // Queues a piece. Throws std::runtime_error when an earlier write failed (a full device).
+    // Adds a piece. Throws std::runtime_error when an earlier write failed (a full device).
     void Write(std::string_view bytes);
-    // No more pieces: the thread writes what is queued and closes the file. Until it is done, the web
-    // loader's wait for activity waits for it too (WebLoader::BeginOutsideWork), so a frame loop that
-    // waits between frames wakes up when the file is ready.
+    // No more pieces: the thread writes what is queued and closes the file, which stays under its name (a
+    // later attempt resumes after its bytes). Until it is done, the web loader's wait for activity waits
+    // for it too (WebLoader::BeginOutsideWork), so a frame loop that waits between frames wakes up when
+    // the file is ready.
     void Close();
-    // After Close: the file is written and closed (or failed).
+    // Like Close, for a transfer that completed: with a target, the whole file is then checked and stored
+    // when it matches.
+    void Store();
+    // After Close or Store: nothing more happens to the file (written and closed, stored, or failed).
     bool IsDone() const;
 
     struct Result {
-        std::string error;   // empty when every byte was written
-        std::string md5;     // of the whole file, earlier bytes included
-        std::uint64_t size;  // of the whole file
+        std::string error;       // empty when every byte was written (and the file stored when it matched)
+        std::string md5;         // of the whole file, earlier bytes included
+        std::uint64_t size = 0;  // of the whole file
+        bool stored = false;     // with a target: the file matched and is now under the target's path
     };
-    // Closes (when not done yet), waits until the file is done and gives the digest and size.
+    // Closes (when not closed or stored yet), waits until the file is done and gives the digest and size.
     Result Finish();
 
 private:
+    // Hands the gathered chunk to the thread, posting the thread's job the first time.
+    void HandOver();
+    void End(bool decide);
+
     struct State;
     std::unique_ptr<State> _state;
+    std::string _chunk;
+    bool _posted = false;
 };
 
 // Renames the completed temporary file over `finalPath`. Throws std::runtime_error with the reason.
@@ -118,7 +144,8 @@ void Flush(const std::vector<std::string>& paths);
 // directory cannot be asked.
 std::optional<std::uint64_t> FreeBytes(const std::string& directory);
 
-// Tests: called by Commit before the rename; a hook that throws stands for a failing device.
+// Tests: called by Commit before the rename (also on a writer thread); a hook that throws stands for a
+// failing device.
 void SetBeforeCommitHookForTesting(void (*hook)(const std::string& finalPath));
 
 }  // namespace HotFixDisk

@@ -82,8 +82,25 @@ void HotFixDownLoader::Load(HotFixPathStatus kind, HotFixDownLoaderEvent complet
 void HotFixDownLoader::Cancel() {
     _cancelled = true;
     _completes.clear();
+    _onTransferEnded = nullptr;
     if (_request) {
         _request->Abort();
+    }
+}
+
+bool HotFixDownLoader::IsTransferring() const {
+    return _state == HotFixDLState::Running && !_transferEnded;
+}
+
+void HotFixDownLoader::EndTransfer() {
+    if (_transferEnded) {
+        return;
+    }
+    _transferEnded = true;
+    if (_onTransferEnded && !_cancelled) {
+        auto ended = std::move(_onTransferEnded);
+        _onTransferEnded = nullptr;
+        ended();
     }
 }
 
@@ -91,6 +108,8 @@ void HotFixDownLoader::Answer() {
     if (_cancelled) {
         return;
     }
+    _transferEnded = true;
+    _onTransferEnded = nullptr;
     _state = HotFixDLState::Complete;
     auto completes = std::move(_completes);
     _completes.clear();
@@ -173,10 +192,11 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
     const auto expected = static_cast<std::uint64_t>(entry.Size);
 
     // Stored by an earlier run that ended before its version file listed the file.
-    if (auto size = SizeOf(_finalPath); size && *size == expected) {
+    bool nothingOnDisk = _nothingOnDisk;
+    _nothingOnDisk = false;
+    if (auto size = nothingOnDisk ? std::nullopt : SizeOf(_finalPath); size && *size == expected) {
         auto digest = HotFixDisk::DigestOfFile(_finalPath);
         if (digest && digest->md5 == entry.MD5) {
-            _alreadyStored = true;
             _resumedBytes = expected;
             _bytes = std::string{};
             Answer();
@@ -187,7 +207,7 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
     bool mayResume = true;
     for (;;) {
         std::uint64_t offset = 0;
-        if (mayResume) {
+        if (mayResume && !nothingOnDisk) {
             if (auto size = SizeOf(partPath); size && *size > 0 && *size <= expected) {
                 offset = *size;
             }
@@ -196,6 +216,8 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
         _resumedBytes = offset;
         std::string digest;
         std::uint64_t have = 0;
+        // The writer's thread renamed the matching file to its name.
+        bool stored = false;
         if (offset == expected) {
             // The whole file arrived before; only its check is left.
             if (auto d = HotFixDisk::DigestOfFile(partPath)) {
@@ -205,6 +227,7 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
         } else {
             std::unique_ptr<HotFixDisk::PartWriter> writer;
             std::string storeError;
+            _transferEnded = false;
             auto owned = engine::WebRequest::Get(url);
             _request = owned;
             // The stream refers to this routine's locals: a routine stopped before the answer (its
@@ -234,7 +257,8 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
                     offset = 0;
                     _resumedBytes = 0;
                 }
-                writer = std::make_unique<HotFixDisk::PartWriter>(partPath, append);
+                writer = std::make_unique<HotFixDisk::PartWriter>(
+                    partPath, append, HotFixDisk::PartWriter::Target{_finalPath, expected, entry.MD5});
                 return true;
             };
             stream.write = [&, request](std::string_view bytes) {
@@ -270,9 +294,15 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
             }
             if (writer) {
                 // What arrived is on disk before anything is decided, so a later attempt resumes after it.
-                // The file's last pieces are written and digested on the writer's thread while the frames
-                // (and the other transfers) go on.
-                writer->Close();
+                // The file's last pieces are written and digested on the writer's thread, which also stores
+                // a complete transfer whose size and digest match, while the frames (and the other
+                // transfers) go on.
+                if (error.empty() && storeError.empty()) {
+                    writer->Store();
+                } else {
+                    writer->Close();
+                }
+                EndTransfer();
                 if (!writer->IsDone()) {
                     HotFixDisk::PartWriter* w = writer.get();
                     co_await engine::WaitUntil{[w] { return w->IsDone(); }};
@@ -286,6 +316,7 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
                 }
                 digest = r.md5;
                 have = r.size;
+                stored = r.stored;
             } else if (error.empty() && offset == 0) {
                 // An empty body: the file is empty.
                 try {
@@ -318,13 +349,26 @@ engine::Routine HotFixDownLoader::StoreRoutine(std::shared_ptr<HotFixDownLoader>
                 co_return;
             }
         }
+        EndTransfer();
         if (have == expected && digest == entry.MD5) {
+            if (!stored) {
+                // Checked here (a partial file that was already whole, or an empty body).
+                try {
+                    HotFixDisk::Commit(partPath, _finalPath);
+                } catch (const std::exception& e) {
+                    _storeFailed = true;
+                    L::LogError("HotFixDownLoader: cannot store " + _finalPath + ": " + e.what());
+                    Fail(e.what());
+                    co_return;
+                }
+            }
             _resumedBytes = expected;
             _bytes = std::string{};
             Answer();
             co_return;
         }
         std::remove(partPath.c_str());
+        nothingOnDisk = false;
         L::LogError("HotFixDownLoader: " + engine::Debug::Quote(url) + " does not match its entry (" +
                     std::to_string(have) + " of " + std::to_string(expected) + " bytes, digest " + digest +
                     ", expected " + entry.MD5 + ")");

@@ -4,16 +4,18 @@
 //
 // Version files are answered with their bytes (bounded in size). A resource file with a store target
 // (SetStoreTarget) is streamed to its temporary name beside the final one with a running digest, so
-// memory does not grow with the file: it is answered `Complete` (with no bytes) only when its size and
-// digest match its version-file entry, and then waits under the temporary name for the caller to store
-// it (HotFixDisk::Commit). A partial file left by an earlier attempt or run is resumed with a range
-// request; when the resumed whole does not match, the file is fetched once more from its first byte.
+// memory does not grow with the file. Its size and digest are checked against its version-file entry and
+// a matching file is renamed to its final name (HotFixDisk::Commit) on a writer thread, after the
+// transfer has ended; it is answered `Complete` (with no bytes) once it is stored. A partial file left by
+// an earlier attempt or run is resumed with a range request; when the resumed whole does not match, the
+// file is fetched once more from its first byte.
 //
 // Ownership: made with std::make_shared; its routine runs on the manager's component and holds the
 // loader until it has answered. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,12 +53,17 @@ public:
 
     // Streams an HttpWebReques answer to HotFixDisk::PartPath(finalPath), checked against `entry`.
     void SetStoreTarget(const HotFixFile& entry, std::string finalPath);
-    // After an Error answer of a store target: writing the temporary file failed (the device is full or
+    // Neither the file nor a partial file of it is on disk (the caller listed the directory): the
+    // request starts without looking.
+    void SetNothingOnDisk() { _nothingOnDisk = true; }
+    // Called once when the transfer of a store target has ended (its body arrived or it failed) and the
+    // file is being checked and stored, so that another transfer may start meanwhile.
+    void SetTransferEnded(std::function<void()> ended) { _onTransferEnded = std::move(ended); }
+    // Running, and the transfer has not ended yet.
+    bool IsTransferring() const;
+    // After an Error answer of a store target: writing or storing the file failed (the device is full or
     // unwritable), not the transfer.
     bool StoreFailed() const { return _storeFailed; }
-    // After a Complete answer of a store target: the final file was already there and matching, so
-    // nothing waits under the temporary name.
-    bool AlreadyStored() const { return _alreadyStored; }
     // The reason of an Error answer.
     const std::string& ErrorText() const { return _errorText; }
     // Bytes of the file on hand so far (resumed bytes included), also while the transfer runs.
@@ -76,6 +83,8 @@ private:
     // Calls every registered callback with the answer and forgets them.
     void Answer();
     void Fail(std::string error);
+    // The transfer has ended: calls the SetTransferEnded callback (once).
+    void EndTransfer();
 
     std::shared_ptr<HotFixManager> _hotFixManager;
     std::string _path;
@@ -88,8 +97,10 @@ private:
     std::optional<HotFixFile> _entry;
     std::string _finalPath;
     bool _storeFailed = false;
-    bool _alreadyStored = false;
     bool _cancelled = false;
+    bool _transferEnded = false;
+    bool _nothingOnDisk = false;
+    std::function<void()> _onTransferEnded;
     std::string _errorText;
     std::uint64_t _resumedBytes = 0;
     std::shared_ptr<engine::WebRequest> _request;

@@ -175,6 +175,10 @@ void HotFixPlayAndDown::OnAnswer(const std::string& name, HotFixEvent event) {
     if (event == HotFixEvent::Error) {
         if (loader->StoreFailed()) {
             _stopped = true;
+            for (auto& [n, l] : _inFlight) {
+                l->Cancel();
+            }
+            _inFlight.clear();
             Fail(1);
             return;
         }
@@ -188,10 +192,8 @@ void HotFixPlayAndDown::OnAnswer(const std::string& name, HotFixEvent event) {
     const HotFixFile file = _hotFixFileList.at(name);
     std::vector<HotFixDownLoaderEvent> callbacks;
     try {
+        // The loader stored the file under its name; the version text lists it now.
         const std::string path = PersistentPath(name);
-        if (!loader->AlreadyStored()) {
-            HotFixDisk::Commit(HotFixDisk::PartPath(path), path);
-        }
         _versionWriter.Append(file, path);
         _versionWriter.FlushIfDue();
         RemoveName(_hotFixSequence1, name);

@@ -27,23 +27,20 @@ std::string PersistentPath(const std::string& name) {
 
 }  // namespace
 
-std::uint64_t HotFixWork::BytesToWrite(const std::vector<HotFixFile>& files) {
-    std::uint64_t total = 0;
-    for (const auto& f : files) {
-        auto size = static_cast<std::uint64_t>(f.Size);
-        // A partial file counts with what it already holds.
-        auto part = HotFixDisk::FileSize(HotFixDisk::PartPath(PersistentPath(f.Name)));
-        std::uint64_t have = part ? std::min(*part, size) : 0;
-        total += size - have;
+bool HotFixWork::MayStart(std::size_t transferring, std::size_t started) {
+    const auto slots = static_cast<std::size_t>(std::max(1, FilesInFlight));
+    if (slots == 1) {
+        return started == 0;  // one file after the other, each stored before the next starts
     }
-    return total;
+    return transferring < slots && started < 2 * slots;
 }
 
 HotFixWork::HotFixWork(const std::string& versionFileName, std::shared_ptr<std::string> stringBuilder,
                        std::vector<HotFixFile> hotFixFileList, HotFixCompletes completesFunc)
     : _stringBuilder(std::move(stringBuilder)),
       _localVersionPath(PersistentPath(versionFileName)),
-      _hotFixFileList(std::move(hotFixFileList)),
+      _hotFixFileList(std::make_move_iterator(hotFixFileList.begin()),
+                      std::make_move_iterator(hotFixFileList.end())),
       _completesFunc(std::move(completesFunc)),
       _versionWriter(_localVersionPath, _stringBuilder),
       _alive(std::make_shared<bool>(true)) {
@@ -52,8 +49,26 @@ HotFixWork::HotFixWork(const std::string& versionFileName, std::shared_ptr<std::
     }
     _totalSize = HotFixManager::GetSizeString(_totalSizeNum);
 
+    // What is in the directory, read once: a file with neither a stored copy nor a partial file on disk
+    // starts without looking for them.
+    auto present = HotFixDisk::NamesIn(engine::Application::PersistentDataPath());
+    std::uint64_t toWrite = 0;
+    for (const auto& f : _hotFixFileList) {
+        const bool stored = !present || present->count(f.Name) != 0;
+        const bool partial = !present || present->count(f.Name + ".part") != 0;
+        auto size = static_cast<std::uint64_t>(f.Size);
+        if (partial) {
+            // A partial file counts with what it already holds.
+            auto part = HotFixDisk::FileSize(HotFixDisk::PartPath(PersistentPath(f.Name)));
+            size -= part ? std::min(*part, size) : 0;
+        }
+        toWrite += size;
+        if (!stored && !partial) {
+            _nothingOnDisk.insert(f.Name);
+        }
+    }
     // What must be written: the files, and the version file rewritten beside its old copy.
-    const std::uint64_t needed = BytesToWrite(_hotFixFileList) + _stringBuilder->size() * 2 + 4096;
+    const std::uint64_t needed = toWrite + _stringBuilder->size() * 2 + 4096;
     auto free = HotFixDisk::FreeBytes(engine::Application::PersistentDataPath());
     if (free && *free < needed) {
         L::LogError("HotFixWork: " + std::to_string(needed) + " bytes to write, " + std::to_string(*free) +
@@ -143,6 +158,25 @@ void HotFixWork::ShowProgress() {
 }
 
 void HotFixWork::Load() {
+    // An answer that comes at once (a file stored by an earlier run) or a transfer ending while files are
+    // being started asks for another round instead of starting one inside this one.
+    if (_loading) {
+        _loadAgain = true;
+        return;
+    }
+    std::weak_ptr<bool> alive = _alive;
+    _loading = true;
+    do {
+        _loadAgain = false;
+        LoadStep();
+        if (alive.expired()) {
+            return;  // completed: the manager dropped the worker
+        }
+    } while (_loadAgain);
+    _loading = false;
+}
+
+void HotFixWork::LoadStep() {
     if (_stopped || _done) {
         return;
     }
@@ -190,29 +224,40 @@ void HotFixWork::Load() {
         }
         return;
     }
-    const auto slots = static_cast<std::size_t>(std::max(1, FilesInFlight));
     std::weak_ptr<bool> alive = _alive;
-    for (const auto& file : _hotFixFileList) {
-        if (_inFlight.size() >= slots) {
+    for (;;) {
+        std::size_t transferring = 0;
+        for (const auto& slot : _inFlight) {
+            transferring += slot.loader->IsTransferring() ? 1 : 0;
+        }
+        if (_hotFixFileList.empty() || _failed || _stopped || !MayStart(transferring, _inFlight.size())) {
             break;
         }
-        bool running = std::any_of(_inFlight.begin(), _inFlight.end(),
-                                   [&](const Slot& s) { return s.file.Name == file.Name; });
-        if (running) {
-            continue;
-        }
+        HotFixFile file = std::move(_hotFixFileList.front());
+        _hotFixFileList.pop_front();
         _hotFixFile = file;
         auto loader = std::make_shared<HotFixDownLoader>(file.Name);
         loader->SetHttpWebVersion(file.MD5);
         loader->SetStoreTarget(file, PersistentPath(file.Name));
-        _inFlight.push_back(Slot{file, loader});
+        if (_nothingOnDisk.erase(file.Name) != 0) {
+            loader->SetNothingOnDisk();  // true only before the file's first attempt
+        }
+        loader->SetTransferEnded([this, alive] {
+            if (!alive.expired()) {
+                Load();  // a transfer slot is free
+            }
+        });
         const std::string name = file.Name;
+        _inFlight.push_back(Slot{std::move(file), loader});
         loader->Load(HotFixPathStatus::HttpWebReques,
                      [this, alive, name](HotFixEvent event, const std::string&) {
                          if (!alive.expired()) {
                              OnAnswer(name, event);
                          }
                      });
+        if (alive.expired()) {
+            return;
+        }
     }
     ShowProgress();
     // The bar follows the bytes as they arrive, once per frame, while transfers run.
@@ -253,6 +298,8 @@ void HotFixWork::OnAnswer(const std::string& name, HotFixEvent event) {
             return;
         }
         _failed = true;
+        // Asked for again first after the retry prompt.
+        _hotFixFileList.push_front(slot.file);
         Load();
         return;
     }
@@ -264,19 +311,11 @@ void HotFixWork::OnAnswer(const std::string& name, HotFixEvent event) {
         return;
     }
     _size += slot.file.Size;
-    auto listed = std::find_if(_hotFixFileList.begin(), _hotFixFileList.end(),
-                               [&](const HotFixFile& f) { return f.Name == name; });
-    if (listed != _hotFixFileList.end()) {
-        _hotFixFileList.erase(listed);
-    }
     Load();
 }
 
 void HotFixWork::SaveHotFixFile(const Slot& slot) {
-    const std::string path = PersistentPath(slot.file.Name);
-    if (!slot.loader->AlreadyStored()) {
-        HotFixDisk::Commit(HotFixDisk::PartPath(path), path);
-    }
-    _versionWriter.Append(slot.file, path);
+    // The loader stored the file under its name; the version text lists it now.
+    _versionWriter.Append(slot.file, PersistentPath(slot.file.Name));
     _versionWriter.FlushIfDue();
 }

@@ -3,7 +3,9 @@
 // persistent version file as files arrive (HotFixVersionWriter.h), and asks again (text 14) when a download
 // fails.
 //
-// Up to `FilesInFlight` files are fetched at once (1: one after another). The progress bar and the size
+// Up to `FilesInFlight` files are fetched at once (1: one after another, each stored before the next
+// starts). A file whose transfer has ended frees its transfer slot while it is checked and stored on a
+// writer thread, with at most `FilesInFlight` files being stored besides. The progress bar and the size
 // texts count bytes received; files are stored in the order they arrive, and each stored file's line is
 // appended to the version text then. After a failure no further file starts, and the one retry prompt
 // comes once the running transfers have ended. Before asking, the free space of the persistent data
@@ -15,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Routine.h"
@@ -39,8 +43,8 @@ public:
     HotFixWork(const HotFixWork&) = delete;
     HotFixWork& operator=(const HotFixWork&) = delete;
 
-    // Bytes the persistent directory must take for `files` (what partial files hold already is left out).
-    static std::uint64_t BytesToWrite(const std::vector<HotFixFile>& files);
+    // Whether another file may start with `transferring` of the `started` files still transferring.
+    static bool MayStart(std::size_t transferring, std::size_t started);
 
 private:
     struct Slot {
@@ -50,6 +54,7 @@ private:
 
     // Step 2: shows the progress and starts files while slots are free; completes when all are stored.
     void Load();
+    void LoadStep();
     void OnAnswer(const std::string& name, HotFixEvent event);
     // Stores a verified file: the temporary file becomes the file, its line is appended, and the version
     // file is rewritten when it is due. Throws on any failure.
@@ -63,7 +68,11 @@ private:
 
     std::shared_ptr<std::string> _stringBuilder;
     std::string _localVersionPath;
-    std::vector<HotFixFile> _hotFixFileList;
+    // The files not started yet, in order.
+    std::deque<HotFixFile> _hotFixFileList;
+    // Files that had neither a stored copy nor a partial file when the worker started, and have not been
+    // tried since.
+    std::unordered_set<std::string> _nothingOnDisk;
     HotFixCompletes _completesFunc;
     HotFixFile _hotFixFile;
     double _size = 0;
@@ -76,5 +85,7 @@ private:
     bool _stopped = false;
     bool _done = false;
     bool _following = false;
+    bool _loading = false;
+    bool _loadAgain = false;
     std::shared_ptr<bool> _alive;
 };

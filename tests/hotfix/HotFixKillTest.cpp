@@ -125,8 +125,10 @@ TEST(HotFixKillTest, KilledAtRandomMomentsTheUpdateEndsCompleteWithNothingFetche
         EXPECT_EQ(engine::files::ReadAll(fx.PersistentPath(f.name)), f.bytes) << f.name;
         EXPECT_FALSE(engine::files::Exists(HotFixDisk::PartPath(fx.PersistentPath(f.name)))) << f.name;
     }
-    // Each kill interrupts at most the files in flight; each of those is asked for once more.
-    EXPECT_LE(requests, count + killed * inFlight);
+    // Each kill interrupts at most the files started and not stored: the ones in transfer and, as many
+    // again, the ones whose bodies had arrived and were being checked and stored. Each of those is asked for
+    // once more.
+    EXPECT_LE(requests, count + killed * 2 * inFlight);
 }
 
 }  // namespace
