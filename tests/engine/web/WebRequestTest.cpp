@@ -126,9 +126,10 @@ TEST(WebRequest, RoutineAwaitsTextAndAnswerHeaders) {
 
 TEST(WebRequest, PostSendsBodyAndHeaderFields) {
     testing::World world;
-    LoopbackServer server;
     std::mutex m;
     httplib::Request seen;
+    // Declared after what its handlers use, so that it stops before they go.
+    LoopbackServer server;
     server->Post("/echo", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m);
         seen = req;
@@ -191,8 +192,9 @@ TEST(WebRequest, LocalFilesAsBytesInEveryPathForm) {
 
 TEST(WebRequest, PicturesDecodeFromTheWebAndFromFiles) {
     testing::World world;
-    LoopbackServer server;
     std::string png = PngBytes(4, 3);
+    // Declared after what its handlers use, so that it stops before they go.
+    LoopbackServer server;
     server->Get("/logo.png",
                 [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
     std::string base = server.Start();
@@ -266,11 +268,12 @@ TEST(WebRequest, EachFailureHasAClearErrorAndNoData) {
 
 TEST(WebRequest, FramesGoOnWhileTheServerIsSlowAndTheDoneFlagCanBePolled) {
     testing::World world;
-    LoopbackServer server;
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
     bool arrived = false;
+    // Declared after what its handlers use, so that it stops before they go.
+    LoopbackServer server;
     server->Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(m);
         arrived = true;
@@ -333,10 +336,11 @@ TEST(WebRequest, AnswersThatArriveWhileTheFrameLoopWaitsAreCompleteAtTheNextFram
 
 TEST(WebRequest, TheWaitBetweenFramesEndsAtTheNextFrameWhateverTheServerDoes) {
     testing::World world;
-    LoopbackServer server;
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    // Declared after what its handlers use, so that it stops before they go.
+    LoopbackServer server;
     server->Get("/held", [&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return release; });
@@ -362,10 +366,11 @@ TEST(WebRequest, TheWaitBetweenFramesEndsAtTheNextFrameWhateverTheServerDoes) {
 
 TEST(WebRequest, AbortCompletesAtOnceAndTheLateAnswerIsDropped) {
     testing::World world;
-    LoopbackServer server;
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    // Declared after what its handlers use, so that it stops before they go.
+    LoopbackServer server;
     server->Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return release; });
