@@ -265,8 +265,12 @@ Fixture& F() {
     }
 }
 
-// Runs `loop` (a Lua chunk taking the number of operations) once per iteration.
-void RunLua(benchmark::State& state, const char* loop) {
+// Runs `loop` (a Lua chunk taking the number of operations) once per iteration. With `collectBetween`,
+// a full collection runs between iterations, outside the measured time: the benchmarks that make
+// finalizable objects use it on every side. Lua runs finalizers at a bounded rate per collection step,
+// so in a loop that makes nothing else they fall behind, the heap grows all through a repetition and
+// the times measure page faults and the collector's lag more than the calls.
+void RunLua(benchmark::State& state, const char* loop, bool collectBetween = false) {
     Fixture& f = F();
     auto chunk = f.env.Load(loop, "bench");
     chunk.Call(10);  // warm up: caches, metatables, the collector's pace
@@ -275,6 +279,11 @@ void RunLua(benchmark::State& state, const char* loop) {
     const std::size_t lua0 = f.env.AllocationCount();
     for (auto _ : state) {
         MeasuredLuaLoop(chunk);
+        if (collectBetween) {
+            state.PauseTiming();
+            f.env.FullCollect();
+            state.ResumeTiming();
+        }
     }
     const double ops = static_cast<double>(state.iterations()) * kOps;
     state.counters["allocs/op"] =
@@ -313,13 +322,13 @@ void Declared_FieldWrite(benchmark::State& s) {
     RunLua(s, "local n = ... local c = counter for i = 1, n do c.declared = i end");
 }
 void Raw_ObjectReturn(benchmark::State& s) {
-    RunLua(s, "local n = ... local make = RawMakeThing for i = 1, n do local t = make() end");
+    RunLua(s, "local n = ... local make = RawMakeThing for i = 1, n do local t = make() end", true);
 }
 void RawCache_ObjectReturn(benchmark::State& s) {
-    RunLua(s, "local n = ... local make = RawMakeThingCached for i = 1, n do local t = make() end");
+    RunLua(s, "local n = ... local make = RawMakeThingCached for i = 1, n do local t = make() end", true);
 }
 void Bridge_ObjectReturn(benchmark::State& s) {
-    RunLua(s, "local n = ... local make = Bench.MakeThing for i = 1, n do local t = make() end");
+    RunLua(s, "local n = ... local make = Bench.MakeThing for i = 1, n do local t = make() end", true);
 }
 void Raw_ValueReturn(benchmark::State& s) {
     RunLua(s, "local n = ... local make = RawMakePair for i = 1, n do local p = make(i, 2) end");
