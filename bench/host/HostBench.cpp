@@ -60,12 +60,20 @@ struct HostWorld {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
+
+    // Whether the host started; a benchmark whose host did not start is skipped with the reason.
+    bool Started(benchmark::State& state) const {
+        if (!host->Initialization()) {
+            state.SkipWithError("the host did not start");
+            return false;
+        }
+        return true;
+    }
 };
 
 void BM_HostFrameWithEmptyScriptFunctions(benchmark::State& state) {
     HostWorld w;
-    if (!w.host->Initialization()) {
-        state.SkipWithError("the host did not start");
+    if (!w.Started(state)) {
         return;
     }
     for (auto _ : state) {
@@ -79,8 +87,7 @@ BENCHMARK(BM_HostFrameWithEmptyScriptFunctions);
 // lua_pcall: what the host adds around the scripts without the collection step.
 void BM_HostUpdateStep(benchmark::State& state) {
     HostWorld w;
-    if (!w.host->Initialization()) {
-        state.SkipWithError("the host did not start");
+    if (!w.Started(state)) {
         return;
     }
     for (auto _ : state) {
@@ -91,8 +98,7 @@ BENCHMARK(BM_HostUpdateStep);
 
 void BM_PlainLuaCallOfLaunchUpdate(benchmark::State& state) {
     HostWorld w;
-    if (!w.host->Initialization()) {
-        state.SkipWithError("the host did not start");
+    if (!w.Started(state)) {
         return;
     }
     lua_State* L = w.host->LuaState()->State();
@@ -113,8 +119,7 @@ BENCHMARK(BM_PlainLuaCallOfLaunchUpdate);
 // collection step, as the maintenance tick makes.
 void BM_PlainLuaCallsOfTheSameFunctions(benchmark::State& state) {
     HostWorld w;
-    if (!w.host->Initialization()) {
-        state.SkipWithError("the host did not start");
+    if (!w.Started(state)) {
         return;
     }
     lua_State* L = w.host->LuaState()->State();

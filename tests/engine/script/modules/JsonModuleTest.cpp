@@ -361,24 +361,7 @@ TEST(RapidjsonClosing, HandlesMadeWhileTheStateClosesAreNotLeft) {
     )lua";
     constexpr const char* kRequire = "json = require 'rapidjson'\n";
     const std::string refused = "cannot make a rapidjson.Document while the Lua state closes";
-    struct Case {
-        const char* name;
-        bool bridge;
-        bool requireFirst;  // the finalizer's object is made after the module's watcher
-        std::string recorded;
-    };
-    const Case cases[] = {
-        {"bare state, module opened first", false, true, "made"},
-        {"bare state, finalizer made first", false, false, refused},
-        {"LuaEnv", true, true, refused},
-    };
-    for (const Case& c : cases) {
-        const std::size_t live = ClosingGuard::LiveHandles();
-        const std::string code =
-            c.requireFirst ? std::string(kRequire) + kLate : std::string(kLate) + kRequire;
-        EXPECT_EQ(RecordedWhileClosing(c.bridge, code), std::vector<std::string>{c.recorded}) << c.name;
-        EXPECT_EQ(ClosingGuard::LiveHandles(), live) << c.name;
-    }
+    ExpectHandlesMadeWhileClosingAreNotLeft(kRequire, kLate, refused);
 }
 
 }  // namespace

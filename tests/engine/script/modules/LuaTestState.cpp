@@ -1,12 +1,15 @@
 // The bare Lua state of the module tests.
 #include "LuaTestState.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "engine/script/LuaEnv.h"
 #include "engine/script/modules/BuiltinModules.h"
+#include "engine/script/modules/ClosingGuard.h"
 
 namespace engine::script::modules::testing {
 
@@ -109,6 +112,28 @@ std::vector<std::string> RecordedWhileClosing(bool bridge, const std::string& co
         throw std::runtime_error(error);
     }
     return g_recorded;
+}
+
+void ExpectHandlesMadeWhileClosingAreNotLeft(const std::string& require, const std::string& late,
+                                             const std::string& refused, const std::string& schema) {
+    struct Case {
+        const char* name;
+        bool bridge;
+        bool requireFirst;  // the finalizer's object is made after the module's watcher
+        std::string recorded;
+    };
+    const Case cases[] = {
+        {"bare state, module opened first", false, true, "made"},
+        {"bare state, finalizer made first", false, false, refused},
+        {"LuaEnv", true, true, refused},
+    };
+    for (const Case& c : cases) {
+        const std::size_t live = ClosingGuard::LiveHandles();
+        const std::string code = c.requireFirst ? require + late : late + require;
+        EXPECT_EQ(RecordedWhileClosing(c.bridge, code, schema), std::vector<std::string>{c.recorded})
+            << c.name;
+        EXPECT_EQ(ClosingGuard::LiveHandles(), live) << c.name;
+    }
 }
 
 }  // namespace engine::script::modules::testing

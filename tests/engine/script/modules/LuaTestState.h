@@ -41,6 +41,13 @@ std::string ReadFileBytes(const std::string& path);
 std::vector<std::string> RecordedWhileClosing(bool bridge, const std::string& code,
                                               const std::string& schema = {});
 
+// The cases of a module's handles made by a finalizer while the state closes: `require` opens the module,
+// `late` sets up the finalizer. In a bare state the handle is made when the module was opened first
+// (its watcher then outlives the finalizer) and refused with `refused` otherwise; in a LuaEnv's state it
+// is refused. In every case no handle is left afterwards.
+void ExpectHandlesMadeWhileClosingAreNotLeft(const std::string& require, const std::string& late,
+                                             const std::string& refused, const std::string& schema = {});
+
 }  // namespace engine::script::modules::testing
 
 // Runs Lua code in a LuaTestState and fails the test with the script's error.
