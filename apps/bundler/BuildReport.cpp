@@ -60,7 +60,7 @@ VersionDiff DiffVersions(const Result& result, const HotFixVersion& old) {
     diff.newVersion = result.storeVersion.ResVersion;
     for (const auto& f : result.files) {
         VersionChange c{f.logicalName, f.storedName, f.md5, static_cast<int64_t>(f.bytes.size())};
-        const HotFixFile* before = old.ResFileByName.Find(f.storedName);
+        const HotFixEntry* before = old.ResFileByName.Find(f.storedName);
         if (before == nullptr) {
             diff.added.push_back(std::move(c));
         } else if (before->MD5 != f.md5) {
@@ -72,7 +72,7 @@ VersionDiff DiffVersions(const Result& result, const HotFixVersion& old) {
     }
     for (const auto& e : old.ResFileByName) {
         if (!result.storeVersion.ResFileByName.Contains(e.Name)) {
-            diff.dropped.push_back(VersionChange{"", e.Name, e.MD5, e.Size});
+            diff.dropped.push_back(VersionChange{"", std::string(e.Name), std::string(e.MD5), e.Size});
         }
     }
     auto byName = [](const VersionChange& a, const VersionChange& b) {

@@ -394,7 +394,7 @@ private:
             e.Size = static_cast<int>(f.bytes.size());
             e.Local = f.local;
             if (repackaged) {
-                const HotFixFile* old = haveBase ? base.ResFileByName.Find(f.storedName) : nullptr;
+                const HotFixEntry* old = haveBase ? base.ResFileByName.Find(f.storedName) : nullptr;
                 e.IsMaJia = !haveBase || (old != nullptr && old->MD5 == f.md5);
             }
             store.ResFileByName.Add(e);

@@ -1,17 +1,10 @@
 // Version-file entries.
 #include "hotfix/HotFixFile.h"
 
-#include <charconv>
+#include "hotfix/HotFixEntry.h"
 
 void HotFixFile::AppendLine(std::string& out) const {
-    char size[16];
-    const auto end = std::to_chars(size, size + sizeof size, Size).ptr;
-    out.append(Name).append(1, ',').append(MD5).append(1, ',').append(size, end);
-    out.append(Local ? ",True" : ",False");
-    if (IsMaJia) {
-        out.append(",1");
-    }
-    out.append(1, '\n');
+    HotFixEntry::AppendLine(out, Name, MD5, Size, Local, IsMaJia);
 }
 
 std::string HotFixFile::ToLine() const {

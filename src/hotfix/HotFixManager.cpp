@@ -334,7 +334,7 @@ void HotFixManager::OnCompareLocal() {
     if (_hasUp && _inSideVersion && _localVersion->ResVersion < _inSideVersion->ResVersion) {
         // The package was updated since the last resource update: its files replace the old ones.
         for (const auto& f : _localVersion->ResFileByName) {
-            DeletePersistent(f.Name);
+            DeletePersistent(std::string(f.Name));
         }
         std::remove(PersistentPath(_versionFileName).c_str());
         _localVersion = std::move(_inSideVersion);

@@ -5,6 +5,9 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "engine/core/Debug.h"
 
@@ -91,29 +94,90 @@ bool ParseBool(std::string_view field, std::size_t lineNo, const char* what) {
     Fail(lineNo, std::string(what) + " is neither True nor False: " + engine::Debug::Quote(field));
 }
 
+// The bytes a name or digest may have: letters, digits, '.', '_' and '-'.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c) {
+        plain[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                             (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    }
+    return plain;
+}();
+
+bool IsDirectoryReference(std::string_view s) {
+    return s == "." || s == "..";
+}
+
 // A name or digest becomes part of a file name (persistent directory, store address): it must be one
 // short plain file name of letters, digits, '.', '_' and '-', and not a directory reference.
 void CheckFileNamePart(std::string_view s, std::size_t lineNo, const char* what) {
-    if (s.empty() || s == "." || s == "..") {
+    if (s.empty() || IsDirectoryReference(s)) {
         Fail(lineNo, std::string(what) + " is empty or a directory reference");
     }
     if (s.size() > HotFixVersion::kMaxNameBytes) {
         Fail(lineNo, std::string(what) + " is longer than " + std::to_string(HotFixVersion::kMaxNameBytes) +
                          " bytes: " + engine::Debug::Quote(s, 64));
     }
-    static const auto kPlain = [] {
-        std::array<bool, 256> plain{};
-        for (int c = 0; c < 256; ++c) {
-            plain[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                                 (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        }
-        return plain;
-    }();
     for (unsigned char c : s) {
         if (!kPlain[c]) {
             Fail(lineNo, std::string(what) + " is not a plain file name: " + engine::Debug::Quote(s));
         }
     }
+}
+
+// The optional fields after Size (`Local`, `IsMaJia`) of an entry line.
+void ReadFlags(std::string_view rest, std::size_t lineNo, HotFixEntry& e) {
+    auto fields = Split(rest);
+    e.Local = ParseBool(fields[0], lineNo, "Local");
+    if (fields.size > 1) {
+        e.IsMaJia = Trim(fields[1]) == "1";
+    }
+}
+
+// An entry line of the usual form, read in one pass: Name and MD5 plain and followed by commas, Size
+// plain digits, then the flags. False, with nothing thrown, when the line is anything else; the checks
+// field by field then say what is wrong with it.
+bool ReadUsualEntry(std::string_view line, std::size_t lineNo, HotFixEntry& e) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    auto plainField = [&](std::string_view& out) {
+        const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+        if (comma == nullptr) {
+            return false;
+        }
+        const auto n = static_cast<std::size_t>(comma - p);
+        if (n == 0 || n > HotFixVersion::kMaxNameBytes || IsDirectoryReference({p, n})) {
+            return false;
+        }
+        // Every byte is looked at without a branch per byte: names are mostly as long as a digest.
+        bool plain = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            plain &= kPlain[static_cast<unsigned char>(p[i])];
+        }
+        if (!plain) {
+            return false;
+        }
+        out = {p, n};
+        p = comma + 1;
+        return true;
+    };
+    if (!plainField(e.Name) || !plainField(e.MD5)) {
+        return false;
+    }
+    const char* digits = p;
+    int64_t size = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 10) {
+        size = size * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits || size > INT_MAX || (p < end && *p != ',')) {
+        return false;
+    }
+    e.Size = static_cast<int>(size);
+    if (p < end) {
+        ReadFlags({p + 1, static_cast<std::size_t>(end - p - 1)}, lineNo, e);
+    }
+    return true;
 }
 
 }  // namespace
@@ -127,6 +191,37 @@ std::uint64_t SlotValue(std::uint64_t hash, std::size_t position) {
 }
 
 }  // namespace
+
+HotFixVersion::FileMap::FileMap(const FileMap& other) {
+    Reserve(other.Count());
+    for (const auto& e : other) {
+        Add(e);
+    }
+}
+
+HotFixVersion::FileMap& HotFixVersion::FileMap::operator=(const FileMap& other) {
+    if (this != &other) {
+        FileMap copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+HotFixVersion::FileMap::FileMap(FileMap&& other) noexcept {
+    *this = std::move(other);
+}
+
+HotFixVersion::FileMap& HotFixVersion::FileMap::operator=(FileMap&& other) noexcept {
+    if (this != &other) {
+        // The other map is left empty, and without the free end of a block it no longer owns.
+        _files = std::exchange(other._files, {});
+        _slots = std::exchange(other._slots, {});
+        _blocks = std::exchange(other._blocks, {});
+        _free = std::exchange(other._free, nullptr);
+        _freeBytes = std::exchange(other._freeBytes, 0);
+    }
+    return *this;
+}
 
 std::uint64_t HotFixVersion::FileMap::HashOf(std::string_view name) {
     return std::hash<std::string_view>{}(name);
@@ -170,25 +265,50 @@ void HotFixVersion::FileMap::Reserve(std::size_t count) {
     }
 }
 
-bool HotFixVersion::FileMap::Add(HotFixFile file) {
-    const std::uint64_t hash = HashOf(file.Name);
-    return AddHashed(std::move(file), hash);
+std::string_view HotFixVersion::FileMap::Keep(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    if (_freeBytes < bytes.size()) {
+        // Blocks of 64 KiB hold the names and digests of about a thousand entries each.
+        const std::size_t size = std::max<std::size_t>(std::size_t{64} << 10, bytes.size());
+        _blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        _free = _blocks.back().get();
+        _freeBytes = size;
+    }
+    char* at = _free;
+    std::memcpy(at, bytes.data(), bytes.size());
+    _free += bytes.size();
+    _freeBytes -= bytes.size();
+    return {at, bytes.size()};
 }
 
-bool HotFixVersion::FileMap::AddHashed(HotFixFile file, std::uint64_t hash) {
+bool HotFixVersion::FileMap::Add(const HotFixFile& file) {
+    return Add(HotFixEntry{file.Name, file.MD5, file.Size, file.Local, file.IsMaJia});
+}
+
+bool HotFixVersion::FileMap::Add(const HotFixEntry& entry) {
+    return Insert(entry, HashOf(entry.Name), true);
+}
+
+bool HotFixVersion::FileMap::Insert(const HotFixEntry& entry, std::uint64_t hash, bool keep) {
     if (_slots.size() < (_files.size() + 1) * 2) {
         Grow((_files.size() + 1) * 2);
     }
-    const std::size_t slot = Slot(file.Name, hash);
+    const std::size_t slot = Slot(entry.Name, hash);
     if (_slots[slot] != 0) {
         return false;
     }
-    _files.push_back(std::move(file));
+    _files.push_back(entry);
+    if (keep) {
+        _files.back().Name = Keep(entry.Name);
+        _files.back().MD5 = Keep(entry.MD5);
+    }
     _slots[slot] = SlotValue(hash, _files.size() - 1);
     return true;
 }
 
-const HotFixFile* HotFixVersion::FileMap::Find(const std::string& name) const {
+const HotFixEntry* HotFixVersion::FileMap::Find(std::string_view name) const {
     if (_slots.empty()) {
         return nullptr;
     }
@@ -201,24 +321,35 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
     if (text.empty()) {
         return v;
     }
+    // The entries' names and digests are copied into the list's storage as they are read: blocks that the
+    // allocator reuses, rather than one copy of the whole text that goes back to the system when freed.
     // One line per entry: the index is made large enough once, up to a bound (a text of blank lines
     // must not reserve memory for entries it does not have; larger lists grow as they are read).
     constexpr std::size_t kMaxReserved = std::size_t{1} << 17;
-    v.ResFileByName.Reserve(
-        std::min(kMaxReserved, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))));
+    std::size_t lines = 0;
+    for (const char* at = text.data(); lines < kMaxReserved;) {
+        at = static_cast<const char*>(
+            std::memchr(at, '\n', static_cast<std::size_t>(text.data() + text.size() - at)));
+        if (at == nullptr) {
+            break;
+        }
+        ++lines;
+        ++at;
+    }
+    v.ResFileByName.Reserve(lines);
     // Entries wait a few lines before they enter the index: the slot each one goes to is fetched from
     // memory meanwhile, instead of every insertion waiting for a slot of a table of megabytes.
     constexpr std::size_t kAhead = 16;
     struct Parsed {
-        HotFixFile file;
+        HotFixEntry entry;
         std::uint64_t hash = 0;
     };
     std::array<Parsed, kAhead> ahead;
     std::size_t aheadFirst = 0;
     std::size_t aheadCount = 0;
     auto addOldest = [&] {
-        Parsed& p = ahead[aheadFirst];
-        v.ResFileByName.AddHashed(std::move(p.file), p.hash);
+        const Parsed& p = ahead[aheadFirst];
+        v.ResFileByName.Insert(p.entry, p.hash, true);
         aheadFirst = (aheadFirst + 1) % kAhead;
         --aheadCount;
     };
@@ -234,8 +365,8 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        auto fields = Split(line);
         if (lineNo == 1) {
+            auto fields = Split(line);
             if (fields.size < 2) {
                 Fail(lineNo, "expected ResVersion,IsResFull");
             }
@@ -246,28 +377,29 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
         if (line.empty()) {
             continue;
         }
-        if (fields.size < 3) {
-            Fail(lineNo, "expected Name,MD5,Size[,Local[,IsMaJia]]");
-        }
-        CheckFileNamePart(fields[0], lineNo, "Name");
-        CheckFileNamePart(fields[1], lineNo, "MD5");
-        HotFixFile f;
-        f.Name = std::string(fields[0]);
-        f.MD5 = std::string(fields[1]);
-        f.Size = ParseDecimal(fields[2], lineNo, "Size");
-        if (fields.size > 3) {
-            f.Local = ParseBool(fields[3], lineNo, "Local");
-        }
-        if (fields.size > 4) {
-            f.IsMaJia = Trim(fields[4]) == "1";
+        HotFixEntry e;
+        if (!ReadUsualEntry(line, lineNo, e)) {
+            auto fields = Split(line);
+            if (fields.size < 3) {
+                Fail(lineNo, "expected Name,MD5,Size[,Local[,IsMaJia]]");
+            }
+            CheckFileNamePart(fields[0], lineNo, "Name");
+            CheckFileNamePart(fields[1], lineNo, "MD5");
+            e = HotFixEntry{fields[0], fields[1], ParseDecimal(fields[2], lineNo, "Size")};
+            if (fields.size > 3) {
+                e.Local = ParseBool(fields[3], lineNo, "Local");
+            }
+            if (fields.size > 4) {
+                e.IsMaJia = Trim(fields[4]) == "1";
+            }
         }
         if (aheadCount == kAhead) {
             addOldest();
         }
         Parsed& p = ahead[(aheadFirst + aheadCount) % kAhead];
-        p.hash = FileMap::HashOf(f.Name);
+        p.hash = FileMap::HashOf(e.Name);
         v.ResFileByName.Prefetch(p.hash);
-        p.file = std::move(f);
+        p.entry = e;
         ++aheadCount;
     }
     while (aheadCount > 0) {

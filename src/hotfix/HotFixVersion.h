@@ -11,11 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hotfix/HotFixEntry.h"
 #include "hotfix/HotFixFile.h"
 
 class HotFixFormatError : public std::runtime_error {
@@ -26,29 +28,43 @@ public:
 class HotFixVersion {
 public:
     // A dictionary from `Name` to entry that keeps the order in which entries were added (the file's
-    // order), which is the order comparisons and rewritten version texts follow.
+    // order), which is the order comparisons and rewritten version texts follow. The names and digests
+    // live in blocks of the map's own storage, so that an entry costs no allocation of its own.
     class FileMap {
     public:
-        using const_iterator = std::vector<HotFixFile>::const_iterator;
+        using const_iterator = std::vector<HotFixEntry>::const_iterator;
+
+        FileMap() = default;
+        FileMap(const FileMap& other);
+        FileMap& operator=(const FileMap& other);
+        FileMap(FileMap&& other) noexcept;
+        FileMap& operator=(FileMap&& other) noexcept;
 
         // Room for `count` entries without growing the index.
         void Reserve(std::size_t count);
         // Adds the entry unless its name is present; false when it was present (the first one stays).
-        bool Add(HotFixFile file);
-        const HotFixFile* Find(const std::string& name) const;
-        bool Contains(const std::string& name) const { return Find(name) != nullptr; }
+        bool Add(const HotFixFile& file);
+        bool Add(const HotFixEntry& entry);
+        // The entry of that name, valid until the next Add; nullptr when there is none.
+        const HotFixEntry* Find(std::string_view name) const;
+        bool Contains(std::string_view name) const { return Find(name) != nullptr; }
         std::size_t Count() const { return _files.size(); }
+        // The entry at a position of the order (below Count()).
+        const HotFixEntry& At(std::size_t position) const { return _files[position]; }
         const_iterator begin() const { return _files.begin(); }
         const_iterator end() const { return _files.end(); }
 
     private:
         friend class HotFixVersion;
 
-        // Add with the name's hash computed already (HashOf).
-        bool AddHashed(HotFixFile file, std::uint64_t hash);
+        // Adds the entry with the name's hash (HashOf) unless its name is present; `keep`: its name and
+        // digest are copied into the map's storage first (else they are there already).
+        bool Insert(const HotFixEntry& entry, std::uint64_t hash, bool keep);
         // Asks the processor for the slot where a name of this hash is first looked for.
         void Prefetch(std::uint64_t hash) const;
         static std::uint64_t HashOf(std::string_view name);
+        // A copy of `bytes` in the map's storage.
+        std::string_view Keep(std::string_view bytes);
 
         // Open addressing, at most half full: a version file holds up to a hundred thousand entries, and
         // one node per entry would cost an allocation and a cache miss each. A slot holds the upper half
@@ -57,8 +73,13 @@ public:
         std::size_t Slot(std::string_view name, std::uint64_t hash) const;
         void Grow(std::size_t slots);
 
-        std::vector<HotFixFile> _files;
+        std::vector<HotFixEntry> _files;
         std::vector<std::uint64_t> _slots;
+        // Blocks that the entries' names and digests point into; a block never moves once made.
+        std::vector<std::unique_ptr<char[]>> _blocks;
+        // The unused end of the block that Keep fills.
+        char* _free = nullptr;
+        std::size_t _freeBytes = 0;
     };
 
     // The longest name or digest an entry may have.

@@ -53,7 +53,7 @@ void ExpectListedFilesComplete(hotfixtest::Fixture& fx) {
     }
     HotFixVersion v = HotFixVersion::Read(*text);
     for (const auto& f : v.ResFileByName) {
-        auto digest = HotFixDisk::DigestOfFile(fx.PersistentPath(f.Name));
+        auto digest = HotFixDisk::DigestOfFile(fx.PersistentPath(std::string(f.Name)));
         ASSERT_TRUE(digest.has_value()) << f.Name << " is listed but missing";
         EXPECT_EQ(digest->md5, f.MD5) << f.Name;
         EXPECT_EQ(digest->size, static_cast<std::uint64_t>(f.Size)) << f.Name;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "hotfix/HotFixComparison.h"
@@ -24,10 +25,10 @@ TEST(HotFixVersion, ReadsTheVersionLineAndEveryEntryForm) {
     ASSERT_EQ(v.ResFileByName.Count(), 4u) << "empty lines skipped, a repeated name counts once";
     std::vector<std::string> order;
     for (const auto& f : v.ResFileByName) {
-        order.push_back(f.Name);
+        order.emplace_back(f.Name);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"aaa", "bbb", "ccc", "ddd"}));
-    const HotFixFile* a = v.ResFileByName.Find("aaa");
+    const HotFixEntry* a = v.ResFileByName.Find("aaa");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->MD5, "m1") << "the first line of a name counts";
     EXPECT_EQ(a->Size, 10);
@@ -118,6 +119,42 @@ TEST(HotFixVersion, WritesTheTextItReads) {
     EXPECT_EQ(text, "7,False\nn1,d1,5,True\nn2,d2,0,False,1\n");
     HotFixVersion back = HotFixVersion::Read(text);
     EXPECT_EQ(back.Write(), text);
+}
+
+// Entries view their names and digests in storage of their list: it must outlive the text it was read
+// from, the list it was copied from, and hold more than one block's worth (the sanitizer build sees any
+// entry left pointing at freed memory).
+TEST(HotFixVersion, AListKeepsWhatItsEntriesNameAfterTheTextAndTheOriginalAreGone) {
+    auto nameOf = [](int i) {
+        return std::string(HotFixVersion::kMaxNameBytes - 4, 'n') + std::to_string(1000 + i);
+    };
+    std::optional<HotFixVersion> read;
+    {
+        std::string text = "3,True\n";
+        for (int i = 0; i < 2000; ++i) {
+            text += nameOf(i) + ",d" + std::to_string(i) + "," + std::to_string(i) + "\n";
+        }
+        read = HotFixVersion::Read(text);
+        text.assign(text.size(), 'x');
+    }
+    HotFixVersion copy = *read;
+    const std::string written = read->Write();
+    read.reset();
+    ASSERT_EQ(copy.ResFileByName.Count(), 2000u);
+    for (int i : {0, 999, 1999}) {
+        const HotFixEntry* e = copy.ResFileByName.Find(nameOf(i));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->MD5, "d" + std::to_string(i));
+        EXPECT_EQ(e->Size, i);
+    }
+    EXPECT_EQ(copy.Write(), written);
+
+    HotFixVersion moved = std::move(copy);
+    EXPECT_EQ(moved.Write(), written);
+    EXPECT_EQ(copy.ResFileByName.Count(), 0u) << "a list moved from is left empty";
+    EXPECT_TRUE(copy.ResFileByName.Add(HotFixFile{"again", "d", 1, false, false}));
+    EXPECT_EQ(copy.ResFileByName.Find("again")->MD5, "d");
+    EXPECT_EQ(moved.ResFileByName.Find("again"), nullptr);
 }
 
 // The comparison walks both lists in order and asks the index only where they differ; whatever the

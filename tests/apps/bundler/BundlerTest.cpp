@@ -183,9 +183,9 @@ TEST_F(BundlerTest, StoresEveryFileUnderItsHashedNameAndListsItInTheVersionFile)
     for (const auto& f : r.files) {
         EXPECT_EQ(f.storedName, ABDLManager::GetStringByMd5(f.logicalName));
         EXPECT_EQ(f.storedName.size(), 32u);
-        const HotFixFile* e = v.ResFileByName.Find(f.storedName);
+        const HotFixEntry* e = v.ResFileByName.Find(f.storedName);
         ASSERT_NE(e, nullptr) << f.logicalName;
-        auto stored = ReadAll(out + "/store/" + e->Name + "_" + e->MD5);
+        auto stored = ReadAll(out + "/store/" + std::string(e->Name) + "_" + std::string(e->MD5));
         ASSERT_TRUE(stored) << f.logicalName;
         EXPECT_EQ(bundler::Md5Hex(*stored), e->MD5);
         EXPECT_EQ(static_cast<int>(stored->size()), e->Size);
