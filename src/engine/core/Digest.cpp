@@ -12,12 +12,32 @@ namespace {
 struct DigestFree {
     void operator()(EVP_MD* md) const { EVP_MD_free(md); }
 };
-struct ContextFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+
+// The algorithms are fetched from OpenSSL once, and each thread keeps per algorithm a context started
+// once beside the one it hashes with: every bundle and update file name is hashed, and at the length of a
+// name, fetching an algorithm, making a context or starting one costs more than the hashing. Copying the
+// started context is the cheapest way to begin.
+class ThreadDigest {
+public:
+    explicit ThreadDigest(const EVP_MD* md) : _started(EVP_MD_CTX_new()), _work(EVP_MD_CTX_new()) {
+        _ready = md != nullptr && _started != nullptr && _work != nullptr &&
+                 EVP_DigestInit_ex2(_started.get(), md, nullptr) == 1;
+    }
+
+    // The thread's context, begun for the algorithm; nullptr when OpenSSL refuses.
+    EVP_MD_CTX* Begin() {
+        return _ready && EVP_MD_CTX_copy_ex(_work.get(), _started.get()) == 1 ? _work.get() : nullptr;
+    }
+
+private:
+    struct ContextFree {
+        void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    };
+    std::unique_ptr<EVP_MD_CTX, ContextFree> _started;
+    std::unique_ptr<EVP_MD_CTX, ContextFree> _work;
+    bool _ready = false;
 };
 
-// The algorithms are fetched from OpenSSL once and each thread keeps one context: every bundle and update
-// file name is hashed, and fetching an algorithm and making a context cost more than hashing a name.
 const EVP_MD* Md5() {
     static const std::unique_ptr<EVP_MD, DigestFree> md(EVP_MD_fetch(nullptr, "MD5", nullptr));
     return md.get();
@@ -26,23 +46,19 @@ const EVP_MD* Sha256() {
     static const std::unique_ptr<EVP_MD, DigestFree> md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
     return md.get();
 }
-EVP_MD_CTX* Context() {
-    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> ctx(EVP_MD_CTX_new());
-    return ctx.get();
-}
 
 // The digest of `first` followed by `second`, each hashed where it is.
-std::string DigestHex(const EVP_MD* md, std::string_view first, std::string_view second, const char* name) {
-    EVP_MD_CTX* ctx = Context();
-    unsigned char digest[EVP_MAX_MD_SIZE];
+std::string DigestHex(ThreadDigest& digest, std::string_view first, std::string_view second,
+                      const char* name) {
+    EVP_MD_CTX* ctx = digest.Begin();
+    unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (ctx == nullptr || md == nullptr || EVP_DigestInit_ex2(ctx, md, nullptr) != 1 ||
-        EVP_DigestUpdate(ctx, first.data(), first.size()) != 1 ||
+    if (ctx == nullptr || EVP_DigestUpdate(ctx, first.data(), first.size()) != 1 ||
         (!second.empty() && EVP_DigestUpdate(ctx, second.data(), second.size()) != 1) ||
-        EVP_DigestFinal_ex(ctx, digest, &n) != 1) {
+        EVP_DigestFinal_ex(ctx, bytes, &n) != 1) {
         throw std::runtime_error(std::string(name) + " failed");
     }
-    return Hex(digest, n);
+    return Hex(bytes, n);
 }
 
 }  // namespace
@@ -58,11 +74,13 @@ std::string Hex(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::string Md5Hex(std::string_view bytes, std::string_view more) {
-    return DigestHex(Md5(), bytes, more, "MD5");
+    thread_local ThreadDigest md5(Md5());
+    return DigestHex(md5, bytes, more, "MD5");
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-    return DigestHex(Sha256(), bytes, {}, "SHA-256");
+    thread_local ThreadDigest sha256(Sha256());
+    return DigestHex(sha256, bytes, {}, "SHA-256");
 }
 
 }  // namespace engine::digest
