@@ -9,13 +9,11 @@
 #include "engine/core/Player.h"
 #include "engine/core/Statics.h"
 #include "engine/core/Time.h"
+#include "engine/tween/TweenBatch.h"
 #include "engine/tween/TweenRunner.h"
 
 namespace engine {
 namespace {
-
-// The player's tolerance for "the time has come".
-constexpr double kTimeSlack = 1e-9;
 
 struct Runner {
     std::vector<std::shared_ptr<Tween>> tweens;
@@ -29,6 +27,23 @@ Runner& TheRunner() {
 
 StaticReset g_reset{[] { TheRunner() = Runner(); }};
 
+// The batch whose calls are under way, told of changes to tweens while they run.
+TweenBatch* g_stepping = nullptr;
+
+// Hands the tweens from `i` on to `batch`, which run[i] names; answers how many it stepped.
+std::size_t RunBatch(Runner& r, std::size_t i, TweenBatch* batch, int64_t frame, float dt) {
+    const std::size_t count = std::min(r.tweens.size() - i, TweenBatch::kLongestRun);
+    std::size_t done = 0;
+    g_stepping = batch;
+    try {
+        done = batch->Run(r.tweens.data() + i, count, dt, frame);
+    } catch (...) {
+        Debug::LogCurrentException("Tweens: ");
+    }
+    g_stepping = nullptr;
+    return std::min(done, count);
+}
+
 void RunFrame() {
     Runner& r = TheRunner();
     int64_t frame = Time::FrameCount();
@@ -36,6 +51,16 @@ void RunFrame() {
     // Tweens made by callbacks during this pass join it (with no time of this frame).
     for (std::size_t i = 0; i < r.tweens.size(); ++i) {
         std::shared_ptr<Tween> t = r.tweens[i];
+        if (TweenBatch* batch = t->Batch(); batch != nullptr && !t->MadeInFrame(frame)) {
+            if (const std::size_t done = RunBatch(r, i, batch, frame, dt); done > 0) {
+                // All but the last one stepped are still running.
+                i += done - 1;
+                if (!r.tweens[i]->IsActive()) {
+                    r.tweens[i].reset();
+                }
+                continue;
+            }
+        }
         if (!t->Advance(t->MadeInFrame(frame) ? 0.0f : dt)) {
             r.tweens[i].reset();
         }
@@ -85,12 +110,37 @@ void Tween::Launch(const std::shared_ptr<Tween>& tween) {
     TweenRunner::Add(tween);
 }
 
+void Tween::Changed() {
+    if (g_stepping != nullptr) {
+        g_stepping->Stop();
+    }
+}
+
+float Tween::Elapsed() const {
+    if (_held && _batch->Reached(*this)) {
+        return static_cast<float>(_heldElapsed);
+    }
+    return static_cast<float>(_elapsed);
+}
+
+void Tween::Pause() {
+    Changed();
+    _paused = true;
+}
+
+void Tween::Play() {
+    Changed();
+    _paused = false;
+}
+
 Tween& Tween::SetEase(Ease ease) {
+    Changed();
     _ease = ease;
     return *this;
 }
 
 Tween& Tween::SetDelay(float delay) {
+    Changed();
     if (!_started) {
         _delay = delay > 0.0f ? delay : 0.0f;
     }
@@ -98,6 +148,7 @@ Tween& Tween::SetDelay(float delay) {
 }
 
 Tween& Tween::SetRelative(bool relative) {
+    Changed();
     if (!_started) {
         _relative = relative;
     }
@@ -105,6 +156,7 @@ Tween& Tween::SetRelative(bool relative) {
 }
 
 Tween& Tween::OnStart(std::function<void()> callback) {
+    Changed();
     if (IsActive()) {
         _onStart = std::move(callback);
     }
@@ -112,6 +164,7 @@ Tween& Tween::OnStart(std::function<void()> callback) {
 }
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
+    Changed();
     if (IsActive()) {
         _onUpdate = std::move(callback);
     }
@@ -119,6 +172,7 @@ Tween& Tween::OnUpdate(std::function<void()> callback) {
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
+    Changed();
     if (IsActive()) {
         _onComplete = std::move(callback);
     }
@@ -232,6 +286,7 @@ bool Tween::Step(float dt) {
 }
 
 void Tween::Complete() {
+    Changed();
     if (_completing || !IsActive() || !TargetAlive()) {
         return;
     }
@@ -254,6 +309,7 @@ void Tween::Complete() {
 }
 
 void Tween::Kill(bool complete) {
+    Changed();
     if (complete) {
         if (_completing) {
             // Its own setter or callback asks again: the completion under way finishes it.
