@@ -44,12 +44,13 @@ private:
     ScriptNumberTween(Getter getter, Setter setter, float endValue, float duration, const char* what,
                       std::shared_ptr<ScriptTweenBatch> batch);
 
-    Getter _getter;
+    // What every frame's step reads comes first.
     Setter _setter;
-    float _end;
     float _start = 0.0f;
     float _to = 0.0f;
+    float _end;
     const char* _what;
+    Getter _getter;
     std::shared_ptr<ScriptTweenBatch> _scriptBatch;
 };
 

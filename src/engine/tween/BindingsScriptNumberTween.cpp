@@ -18,10 +18,10 @@ std::shared_ptr<ScriptNumberTween> ScriptNumberTween::Create(Getter getter, Sett
 ScriptNumberTween::ScriptNumberTween(Getter getter, Setter setter, float endValue, float duration,
                                      const char* what, std::shared_ptr<ScriptTweenBatch> batch)
     : Tween(duration, nullptr),
-      _getter(std::move(getter)),
       _setter(std::move(setter)),
       _end(endValue),
       _what(what),
+      _getter(std::move(getter)),
       _scriptBatch(std::move(batch)) {
     SetBatch(_scriptBatch.get());
 }

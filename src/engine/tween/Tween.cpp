@@ -96,9 +96,9 @@ std::vector<std::shared_ptr<Tween>> Running() {
 
 Tween::Tween(float duration, const std::shared_ptr<Object>& target)
     : Object("Tween"),
+      _target(target),
       _duration(duration > 0.0f ? duration : 0.0f),
-      _hasTarget(target != nullptr),
-      _target(target) {
+      _hasTarget(target != nullptr) {
     Player* p = Player::Current();
     _madeInFrame = p != nullptr && p->IsInFrame();
     _frame = Time::FrameCount();
@@ -167,6 +167,7 @@ Tween& Tween::OnUpdate(std::function<void()> callback) {
     Changed();
     if (IsActive()) {
         _onUpdate = std::move(callback);
+        _hasOnUpdate = static_cast<bool>(_onUpdate);
     }
     return *this;
 }
@@ -186,6 +187,7 @@ bool Tween::TargetAlive() const {
 void Tween::ReleaseFunctions() {
     _onStart = nullptr;
     _onUpdate = nullptr;
+    _hasOnUpdate = false;
     _onComplete = nullptr;
 }
 

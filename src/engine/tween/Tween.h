@@ -73,7 +73,7 @@ public:
     bool BeginBatchedStep(float dt, float& progress) {
         // The steps of Step that end in Apply and the update callback, nothing else: a started, playing
         // tween of no target, without an update callback, that does not reach its end in this step.
-        if (!IsActive() || _hasTarget || _paused || !_started || _onUpdate || _depth != 0 || _completing) {
+        if (!IsActive() || _hasTarget || _paused || !_started || _hasOnUpdate || _depth != 0 || _completing) {
             return false;
         }
         const double elapsed = _elapsed + static_cast<double>(dt);
@@ -93,7 +93,7 @@ public:
         _held = false;
         if (reached) {
             _elapsed = _heldElapsed;
-            if (last && _onUpdate) {
+            if (last && _hasOnUpdate) {
                 Call(_onUpdate, "OnUpdate");
             }
         }
@@ -130,14 +130,23 @@ private:
     // Tells a batch whose calls are under way that a tween changed.
     static void Changed();
 
-    float _duration;
+    float _delay = 0.0f;
+    double _delayElapsed = 0.0;
+    std::weak_ptr<Object> _target;
+    std::function<void()> _onStart;
+    std::function<void()> _onUpdate;
+    std::function<void()> _onComplete;
+    // What every frame's step reads comes last, side by side and next to a subclass's own fields.
+    TweenBatch* _batch = nullptr;
     // Elapsed times add up the frames' steps in double precision, as the player's clock does, so that a
     // tween of d seconds ends in the same frame as a delayed call or destruction due d seconds after it
     // was made.
     double _elapsed = 0.0;
-    float _delay = 0.0f;
-    double _delayElapsed = 0.0;
+    // A batch holds this frame's step (BeginBatchedStep); the elapsed time it moves on to.
+    double _heldElapsed = 0.0;
+    float _duration;
     Ease _ease = Ease::Unset;
+    bool _held = false;
     bool _relative = false;
     bool _started = false;
     bool _completed = false;
@@ -146,17 +155,10 @@ private:
     bool _hasTarget = false;
     bool _madeInFrame = false;
     bool _completing = false;
+    bool _hasOnUpdate = false;  // _onUpdate holds a callback
     // Steps and completions of this tween under way (its setter or callbacks may start another).
     int _depth = 0;
     int64_t _frame = 0;
-    std::weak_ptr<Object> _target;
-    std::function<void()> _onStart;
-    std::function<void()> _onUpdate;
-    std::function<void()> _onComplete;
-    TweenBatch* _batch = nullptr;
-    // A batch holds this frame's step (BeginBatchedStep); the elapsed time it moves on to.
-    bool _held = false;
-    double _heldElapsed = 0.0;
 };
 
 // A tween of a value of type T through a getter and a setter, blended by `lerp`.
