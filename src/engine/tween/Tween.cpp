@@ -49,6 +49,7 @@ void RunFrame() {
     int64_t frame = Time::FrameCount();
     float dt = Time::DeltaTime();
     // Tweens made by callbacks during this pass join it (with no time of this frame).
+    bool finished = false;
     for (std::size_t i = 0; i < r.tweens.size(); ++i) {
         std::shared_ptr<Tween> t = r.tweens[i];
         if (TweenBatch* batch = t->Batch(); batch != nullptr && !t->MadeInFrame(frame)) {
@@ -57,15 +58,19 @@ void RunFrame() {
                 i += done - 1;
                 if (!r.tweens[i]->IsActive()) {
                     r.tweens[i].reset();
+                    finished = true;
                 }
                 continue;
             }
         }
         if (!t->Advance(t->MadeInFrame(frame) ? 0.0f : dt)) {
             r.tweens[i].reset();
+            finished = true;
         }
     }
-    std::erase(r.tweens, nullptr);
+    if (finished) {
+        std::erase(r.tweens, nullptr);
+    }
 }
 
 }  // namespace
@@ -117,7 +122,7 @@ void Tween::Changed() {
 }
 
 float Tween::Elapsed() const {
-    if (_held && _batch->Reached(*this)) {
+    if (_held && !_completed && _batch->Reached(*this)) {
         return static_cast<float>(_heldElapsed);
     }
     return static_cast<float>(_elapsed);

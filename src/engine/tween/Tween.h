@@ -92,7 +92,10 @@ public:
     void EndBatchedStep(bool reached, bool last) {
         _held = false;
         if (reached) {
-            _elapsed = _heldElapsed;
+            // A completion during the call (Kill(true) from the setter) has set the elapsed time itself.
+            if (!_completed) {
+                _elapsed = _heldElapsed;
+            }
             if (last && _hasOnUpdate) {
                 Call(_onUpdate, "OnUpdate");
             }

@@ -265,6 +265,18 @@ TEST_F(TweenScriptTest, NumberTweensSteppedTogetherKeepTheOrderAndSeeEachOthersC
             Tweens.Float(0, 1, 1, function(v) log[#log + 1] = "c" .. v end):SetEase(Ease.Linear)
          )",
          3, "a0.25 b0.25 c0.25 a0.5 c0.5 a0.75 b0.75 c0.75", "Tweens.Float setter: tweens:4: b broke"},
+        {"a setter completes every tween, its own among them",
+         R"(
+            local a
+            a = Tweens.Float(0, 10, 10, function(v)
+                log[#log + 1] = "a" .. v
+                if v == 0.5 then Tweens.KillAll(true) end
+            end):SetEase(Ease.Linear):OnComplete(function() log[#log + 1] = "a done" end)
+            Tweens.Float(0, 10, 10, function(v) log[#log + 1] = "b" .. v end)
+                :SetEase(Ease.Linear):OnComplete(function() log[#log + 1] = "b done" end)
+            after = function() log[#log + 1] = a.elapsed .. " " .. tostring(a.isComplete) end
+         )",
+         3, "a0.25 b0.25 a0.5 a10.0 a done b10.0 b done 10.0 true"},
         {"a setter makes tweens, which start with no time of that frame",
          R"(
             Tweens.Float(0, 1, 1, function(v)
