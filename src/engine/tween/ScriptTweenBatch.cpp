@@ -1,5 +1,5 @@
 // The tween batch of a script state.
-#include "engine/tween/BindingScriptTweenBatch.h"
+#include "engine/tween/ScriptTweenBatch.h"
 
 #include <algorithm>
 #include <new>
@@ -7,7 +7,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/tween/BindingScriptNumberTween.h"
+#include "engine/tween/ScriptNumberTween.h"
 
 namespace engine::script::detail {
 namespace {

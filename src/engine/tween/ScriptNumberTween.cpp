@@ -1,9 +1,9 @@
 // Number tweens made by scripts.
-#include "engine/tween/BindingScriptNumberTween.h"
+#include "engine/tween/ScriptNumberTween.h"
 
 #include "engine/core/Debug.h"
 #include "engine/script/LuaEnv.h"
-#include "engine/tween/BindingScriptTweenBatch.h"
+#include "engine/tween/ScriptTweenBatch.h"
 
 namespace engine::script::detail {
 std::shared_ptr<ScriptNumberTween> ScriptNumberTween::Create(Getter getter, Setter setter, float endValue,
