@@ -15,6 +15,7 @@
 #include "engine/core/Transform.h"
 #include "engine/script/Binder.h"
 #include "engine/tween/Ease.h"
+#include "engine/tween/ScriptNumberTween.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
@@ -49,10 +50,13 @@ constexpr EaseName kEases[] = {
 
 using Callback = std::function<void()>;
 using Getter = std::function<float()>;
-using Setter = std::function<void(float)>;
+// A number tween's setter stays a script function, so that its state's batch can call it (see
+// ScriptNumberTween).
+using ScriptSetter = detail::ScriptNumberTween::Setter;
 
 // Script value functions run inside the tween's frame step, where an error would stop the tweens after
-// it: it is logged like a callback's, and the tween carries on (a failed getter reads as 0).
+// it: it is logged like a callback's, and the tween carries on (a failed getter reads as 0; a failing
+// setter is logged by the tween itself).
 Getter Guarded(Getter getter) {
     return [getter = std::move(getter)]() -> float {
         try {
@@ -60,15 +64,6 @@ Getter Guarded(Getter getter) {
         } catch (...) {
             Debug::LogCurrentException("Tweens.To getter: ");
             return 0.0f;
-        }
-    };
-}
-Setter Guarded(Setter setter, const char* what) {
-    return [setter = std::move(setter), what](float value) {
-        try {
-            setter(value);
-        } catch (...) {
-            Debug::LogCurrentException(what);
         }
     };
 }
@@ -162,23 +157,23 @@ carries on (a failed getter reads as 0).)md")
         .Function("Fade", &Tweens::Fade, "(canvasGroup, endValue, duration) A canvas group's alpha.")
         .Function(
             "To",
-            [](Getter getter, Setter setter, float endValue, float duration) {
+            [](Getter getter, ScriptSetter setter, float endValue, float duration) -> std::shared_ptr<Tween> {
                 if (!getter || !setter) {
                     throw std::invalid_argument("needs a getter and a setter function");
                 }
-                return Tweens::To(Guarded(std::move(getter)),
-                                  Guarded(std::move(setter), "Tweens.To setter: "), endValue, duration);
+                return detail::ScriptNumberTween::Create(Guarded(std::move(getter)), std::move(setter),
+                                                         endValue, duration, "Tweens.To setter: ");
             },
             "(getter, setter, endValue, duration) A number: `getter()` is read when the tween starts, "
             "`setter(value)` is called on every update.")
         .Function(
             "Float",
-            [](float from, float to, float duration, Setter setter) {
+            [](float from, float to, float duration, ScriptSetter setter) -> std::shared_ptr<Tween> {
                 if (!setter) {
                     throw std::invalid_argument("needs a setter function");
                 }
-                return Tweens::To([from] { return from; },
-                                  Guarded(std::move(setter), "Tweens.Float setter: "), to, duration);
+                return detail::ScriptNumberTween::Create([from] { return from; }, std::move(setter), to,
+                                                         duration, "Tweens.Float setter: ");
             },
             "(from, to, duration, setter) A number from `from` to `to`, handed to `setter(value)` on every "
             "update.")

@@ -9,13 +9,11 @@
 #include "engine/core/Player.h"
 #include "engine/core/Statics.h"
 #include "engine/core/Time.h"
+#include "engine/tween/TweenBatch.h"
 #include "engine/tween/TweenRunner.h"
 
 namespace engine {
 namespace {
-
-// The player's tolerance for "the time has come".
-constexpr double kTimeSlack = 1e-9;
 
 struct Runner {
     std::vector<std::shared_ptr<Tween>> tweens;
@@ -29,18 +27,50 @@ Runner& TheRunner() {
 
 StaticReset g_reset{[] { TheRunner() = Runner(); }};
 
+// The batch whose calls are under way, told of changes to tweens while they run.
+TweenBatch* g_stepping = nullptr;
+
+// Hands the tweens from `i` on to `batch`, which run[i] names; answers how many it stepped.
+std::size_t RunBatch(Runner& r, std::size_t i, TweenBatch* batch, int64_t frame, float dt) {
+    const std::size_t count = std::min(r.tweens.size() - i, TweenBatch::kLongestRun);
+    std::size_t done = 0;
+    g_stepping = batch;
+    try {
+        done = batch->Run(r.tweens.data() + i, count, dt, frame);
+    } catch (...) {
+        Debug::LogCurrentException("Tweens: ");
+    }
+    g_stepping = nullptr;
+    return std::min(done, count);
+}
+
 void RunFrame() {
     Runner& r = TheRunner();
     int64_t frame = Time::FrameCount();
     float dt = Time::DeltaTime();
     // Tweens made by callbacks during this pass join it (with no time of this frame).
+    bool finished = false;
     for (std::size_t i = 0; i < r.tweens.size(); ++i) {
         std::shared_ptr<Tween> t = r.tweens[i];
+        if (TweenBatch* batch = t->Batch(); batch != nullptr && !t->MadeInFrame(frame)) {
+            if (const std::size_t done = RunBatch(r, i, batch, frame, dt); done > 0) {
+                // All but the last one stepped are still running.
+                i += done - 1;
+                if (!r.tweens[i]->IsActive()) {
+                    r.tweens[i].reset();
+                    finished = true;
+                }
+                continue;
+            }
+        }
         if (!t->Advance(t->MadeInFrame(frame) ? 0.0f : dt)) {
             r.tweens[i].reset();
+            finished = true;
         }
     }
-    std::erase(r.tweens, nullptr);
+    if (finished) {
+        std::erase(r.tweens, nullptr);
+    }
 }
 
 }  // namespace
@@ -71,9 +101,9 @@ std::vector<std::shared_ptr<Tween>> Running() {
 
 Tween::Tween(float duration, const std::shared_ptr<Object>& target)
     : Object("Tween"),
+      _target(target),
       _duration(duration > 0.0f ? duration : 0.0f),
-      _hasTarget(target != nullptr),
-      _target(target) {
+      _hasTarget(target != nullptr) {
     Player* p = Player::Current();
     _madeInFrame = p != nullptr && p->IsInFrame();
     _frame = Time::FrameCount();
@@ -85,12 +115,37 @@ void Tween::Launch(const std::shared_ptr<Tween>& tween) {
     TweenRunner::Add(tween);
 }
 
+void Tween::Changed() {
+    if (g_stepping != nullptr) {
+        g_stepping->Stop();
+    }
+}
+
+float Tween::Elapsed() const {
+    if (_held && !_completed && _batch->Reached(*this)) {
+        return static_cast<float>(_heldElapsed);
+    }
+    return static_cast<float>(_elapsed);
+}
+
+void Tween::Pause() {
+    Changed();
+    _paused = true;
+}
+
+void Tween::Play() {
+    Changed();
+    _paused = false;
+}
+
 Tween& Tween::SetEase(Ease ease) {
+    Changed();
     _ease = ease;
     return *this;
 }
 
 Tween& Tween::SetDelay(float delay) {
+    Changed();
     if (!_started) {
         _delay = delay > 0.0f ? delay : 0.0f;
     }
@@ -98,6 +153,7 @@ Tween& Tween::SetDelay(float delay) {
 }
 
 Tween& Tween::SetRelative(bool relative) {
+    Changed();
     if (!_started) {
         _relative = relative;
     }
@@ -105,6 +161,7 @@ Tween& Tween::SetRelative(bool relative) {
 }
 
 Tween& Tween::OnStart(std::function<void()> callback) {
+    Changed();
     if (IsActive()) {
         _onStart = std::move(callback);
     }
@@ -112,13 +169,16 @@ Tween& Tween::OnStart(std::function<void()> callback) {
 }
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
+    Changed();
     if (IsActive()) {
         _onUpdate = std::move(callback);
+        _hasOnUpdate = static_cast<bool>(_onUpdate);
     }
     return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
+    Changed();
     if (IsActive()) {
         _onComplete = std::move(callback);
     }
@@ -132,6 +192,7 @@ bool Tween::TargetAlive() const {
 void Tween::ReleaseFunctions() {
     _onStart = nullptr;
     _onUpdate = nullptr;
+    _hasOnUpdate = false;
     _onComplete = nullptr;
 }
 
@@ -232,6 +293,7 @@ bool Tween::Step(float dt) {
 }
 
 void Tween::Complete() {
+    Changed();
     if (_completing || !IsActive() || !TargetAlive()) {
         return;
     }
@@ -254,6 +316,7 @@ void Tween::Complete() {
 }
 
 void Tween::Kill(bool complete) {
+    Changed();
     if (complete) {
         if (_completing) {
             // Its own setter or callback asks again: the completion under way finishes it.

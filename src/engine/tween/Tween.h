@@ -28,6 +28,8 @@
 
 namespace engine {
 
+class TweenBatch;
+
 class Tween : public Object {
 public:
     ~Tween() override;
@@ -44,8 +46,8 @@ public:
     void Kill(bool complete = false);
     // Jumps to the end with the callbacks of Kill(true).
     void Complete();
-    void Pause() { _paused = true; }
-    void Play() { _paused = false; }
+    void Pause();
+    void Play();
 
     // Neither finished nor killed.
     bool IsActive() const { return !_killed && !_completed; }
@@ -53,7 +55,7 @@ public:
     bool IsComplete() const { return _completed; }
     bool HasStarted() const { return _started; }
     float Duration() const { return _duration; }
-    float Elapsed() const { return static_cast<float>(_elapsed); }
+    float Elapsed() const;
     float Delay() const { return _delay; }
     Ease GetEase() const { return _ease; }
     bool IsRelative() const { return _relative; }
@@ -64,6 +66,44 @@ public:
     bool Advance(float dt);
     // Internal: true when the tween was made in the frame `frame` while it ran.
     bool MadeInFrame(int64_t frame) const { return _madeInFrame && _frame == frame; }
+    // Internal: the batch that steps this tween with others of its kind (null: it is stepped on its own).
+    TweenBatch* Batch() const { return _batch; }
+    // Internal, for batches: takes this frame's step of `dt` when it is a plain one (see TweenBatch) and
+    // answers its eased progress; the tween is then inside its step until EndBatchedStep.
+    bool BeginBatchedStep(float dt, float& progress) {
+        // The steps of Step that end in Apply and the update callback, nothing else: a started, playing
+        // tween of no target, without an update callback, that does not reach its end in this step.
+        if (!IsActive() || _hasTarget || _paused || !_started || _hasOnUpdate || _depth != 0 || _completing) {
+            return false;
+        }
+        const double elapsed = _elapsed + static_cast<double>(dt);
+        if (elapsed + kTimeSlack >= _duration) {
+            return false;
+        }
+        progress = EvaluateEase(_ease, static_cast<float>(elapsed / _duration));
+        _heldElapsed = elapsed;
+        _held = true;
+        ++_depth;
+        return true;
+    }
+    // Internal, for batches: ends a step that BeginBatchedStep took. `reached`: the batch made the step's
+    // call, and the elapsed time moves on; `last`: the last call the batch made, after which the step goes
+    // on as Advance's does once the value is set (the update callback, which that call may have given).
+    void EndBatchedStep(bool reached, bool last) {
+        _held = false;
+        if (reached) {
+            // A completion during the call (Kill(true) from the setter) has set the elapsed time itself.
+            if (!_completed) {
+                _elapsed = _heldElapsed;
+            }
+            if (last && _hasOnUpdate) {
+                Call(_onUpdate, "OnUpdate");
+            }
+        }
+        if (--_depth == 0 && !IsActive()) {
+            ReleaseFunctions();
+        }
+    }
 
 protected:
     Tween(float duration, const std::shared_ptr<Object>& target);
@@ -77,24 +117,39 @@ protected:
 
     // Starts the tween: the runner takes it. Called by the creators once the tween is built.
     static void Launch(const std::shared_ptr<Tween>& tween);
+    // Names the batch that steps this tween (see TweenBatch); it must outlive the tween.
+    void SetBatch(TweenBatch* batch) { _batch = batch; }
 
 private:
     struct Busy;
+    // The player's tolerance for "the time has come".
+    static constexpr double kTimeSlack = 1e-9;
     bool TargetAlive() const;
     bool Step(float dt);
     void Start();
     // Releases the functions once the tween is done and none of its own steps is running.
     void ReleaseIfDone();
     void Call(const std::function<void()>& callback, const char* what);
+    // Tells a batch whose calls are under way that a tween changed.
+    static void Changed();
 
-    float _duration;
+    float _delay = 0.0f;
+    double _delayElapsed = 0.0;
+    std::weak_ptr<Object> _target;
+    std::function<void()> _onStart;
+    std::function<void()> _onUpdate;
+    std::function<void()> _onComplete;
+    // What every frame's step reads comes last, side by side and next to a subclass's own fields.
+    TweenBatch* _batch = nullptr;
     // Elapsed times add up the frames' steps in double precision, as the player's clock does, so that a
     // tween of d seconds ends in the same frame as a delayed call or destruction due d seconds after it
     // was made.
     double _elapsed = 0.0;
-    float _delay = 0.0f;
-    double _delayElapsed = 0.0;
+    // A batch holds this frame's step (BeginBatchedStep); the elapsed time it moves on to.
+    double _heldElapsed = 0.0;
+    float _duration;
     Ease _ease = Ease::Unset;
+    bool _held = false;
     bool _relative = false;
     bool _started = false;
     bool _completed = false;
@@ -103,13 +158,10 @@ private:
     bool _hasTarget = false;
     bool _madeInFrame = false;
     bool _completing = false;
+    bool _hasOnUpdate = false;  // _onUpdate holds a callback
     // Steps and completions of this tween under way (its setter or callbacks may start another).
     int _depth = 0;
     int64_t _frame = 0;
-    std::weak_ptr<Object> _target;
-    std::function<void()> _onStart;
-    std::function<void()> _onUpdate;
-    std::function<void()> _onComplete;
 };
 
 // A tween of a value of type T through a getter and a setter, blended by `lerp`.

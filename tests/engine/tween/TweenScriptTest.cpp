@@ -199,3 +199,114 @@ TEST_F(TweenScriptTest, KillAllFromATweensOwnSetterCompletesEachTweenOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Number tweens of one script state are stepped a run at a time; each case's frames must come out as
+// stepping them one by one does: in order, each setter once per frame, with what an earlier setter of the
+// frame changed in force at once (a tween killed, paused, given an update callback or made), a failing
+// setter logged and the others going on, and each tween's elapsed time moving on when its own setter runs.
+TEST_F(TweenScriptTest, NumberTweensSteppedTogetherKeepTheOrderAndSeeEachOthersChanges) {
+    struct Case {
+        const char* name;
+        const char* script;  // makes the tweens; their calls go to `log`
+        int frames;
+        const char* expected;
+        const char* logged = nullptr;  // the one error logged, if any
+    };
+    const Case cases[] = {
+        {"seventy tweens, one with an update callback among them",
+         R"(
+            calls = 0
+            for i = 1, 70 do
+                local t = Tweens.Float(0, 10, 10, function(v)
+                    calls = calls + 1
+                    if i == 1 or i == 35 or i == 70 then log[#log + 1] = i .. "=" .. v end
+                end):SetEase(Ease.Linear)
+                if i == 35 then t:OnUpdate(function() log[#log + 1] = "u35" end) end
+            end
+            after = function() log[#log + 1] = "calls " .. calls end
+         )",
+         3, "1=0.25 35=0.25 u35 70=0.25 1=0.5 35=0.5 u35 70=0.5 1=0.75 35=0.75 u35 70=0.75 calls 210"},
+        {"a setter kills itself and a later tween, pauses one and gives one an update callback",
+         R"(
+            local a, b, c, d
+            a = Tweens.Float(0, 10, 10, function(v)
+                log[#log + 1] = "a" .. v
+                if v == 0.5 then
+                    a:Kill()
+                    b:Kill()
+                    c:Pause()
+                    d:OnUpdate(function() log[#log + 1] = "d-update" end)
+                end
+            end):SetEase(Ease.Linear)
+            b = Tweens.Float(0, 10, 10, function(v) log[#log + 1] = "b" .. v end):SetEase(Ease.Linear)
+            c = Tweens.Float(0, 10, 10, function(v) log[#log + 1] = "c" .. v end):SetEase(Ease.Linear)
+            d = Tweens.Float(0, 10, 10, function(v) log[#log + 1] = "d" .. v end):SetEase(Ease.Linear)
+            after = function()
+                log[#log + 1] = tostring(a.isActive) .. " " .. tostring(b.isActive) .. " " .. c.elapsed
+            end
+         )",
+         3, "a0.25 b0.25 c0.25 d0.25 a0.5 d0.5 d-update d0.75 d-update false false 0.25"},
+        {"each setter reads its own and the other tween's elapsed time",
+         R"(
+            local a, b
+            a = Tweens.Float(0, 1, 1, function(v) log[#log + 1] = "a:" .. a.elapsed .. "/" .. b.elapsed end)
+            b = Tweens.Float(0, 1, 1, function(v) log[#log + 1] = "b:" .. a.elapsed .. "/" .. b.elapsed end)
+         )",
+         2, "a:0.25/0.0 b:0.25/0.25 a:0.5/0.25 b:0.5/0.5"},
+        {"a failing setter between two others",
+         R"(
+            Tweens.Float(0, 1, 1, function(v) log[#log + 1] = "a" .. v end):SetEase(Ease.Linear)
+            Tweens.Float(0, 1, 1, function(v)
+                if v == 0.5 then error("b broke") end
+                log[#log + 1] = "b" .. v
+            end):SetEase(Ease.Linear)
+            Tweens.Float(0, 1, 1, function(v) log[#log + 1] = "c" .. v end):SetEase(Ease.Linear)
+         )",
+         3, "a0.25 b0.25 c0.25 a0.5 c0.5 a0.75 b0.75 c0.75", "Tweens.Float setter: tweens:4: b broke"},
+        {"a setter completes every tween, its own among them",
+         R"(
+            local a
+            a = Tweens.Float(0, 10, 10, function(v)
+                log[#log + 1] = "a" .. v
+                if v == 0.5 then Tweens.KillAll(true) end
+            end):SetEase(Ease.Linear):OnComplete(function() log[#log + 1] = "a done" end)
+            Tweens.Float(0, 10, 10, function(v) log[#log + 1] = "b" .. v end)
+                :SetEase(Ease.Linear):OnComplete(function() log[#log + 1] = "b done" end)
+            after = function() log[#log + 1] = a.elapsed .. " " .. tostring(a.isComplete) end
+         )",
+         3, "a0.25 b0.25 a0.5 a10.0 a done b10.0 b done 10.0 true"},
+        {"a setter makes tweens, which start with no time of that frame",
+         R"(
+            Tweens.Float(0, 1, 1, function(v)
+                log[#log + 1] = "a" .. v
+                if v == 0.5 then
+                    for j = 1, 20 do
+                        Tweens.Float(5, 6, 1, function(w) if j == 1 then log[#log + 1] = "n" .. w end end)
+                            :SetEase(Ease.Linear)
+                    end
+                end
+            end):SetEase(Ease.Linear)
+            Tweens.Float(0, 1, 1, function(v) log[#log + 1] = "b" .. v end):SetEase(Ease.Linear)
+         )",
+         3, "a0.25 b0.25 a0.5 b0.5 n5.0 a0.75 b0.75 n5.25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextOf("Tweens.KillAll() log = {} after = nil");
+        TextOf(c.script);
+        world.Log().Clear();
+        for (int i = 0; i < c.frames; ++i) {
+            world.Step(0.25);
+        }
+        TextOf("if after then after() end");
+        EXPECT_EQ(TextOf("return table.concat(log, ' ')"), c.expected);
+        EXPECT_EQ(world.Log().Count(LogType::Exception), c.logged != nullptr ? 1u : 0u);
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(world.Log().Contains(LogType::Exception, c.logged));
+        }
+    }
+}
+
+}  // namespace

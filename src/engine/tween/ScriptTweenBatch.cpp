@@ -1,0 +1,249 @@
+// The tween batch of a script state.
+#include "engine/tween/ScriptTweenBatch.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "engine/core/Debug.h"
+#include "engine/script/LuaEnv.h"
+#include "engine/tween/ScriptNumberTween.h"
+
+namespace engine::script::detail {
+namespace {
+
+// The calling functions, one per size n: function(f1, v1, ..., fn, vn) calls f1(v1), ..., fn(vn) in order,
+// the k-th call on the line k lines below the function's first line, and answers n.
+std::string CallersSource(const std::size_t* sizes, std::size_t count) {
+    std::string s;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(sizes[i]);
+        s += "local function call" + n + "(";
+        for (std::size_t k = 1; k <= sizes[i]; ++k) {
+            const std::string ks = std::to_string(k);
+            s += (k > 1 ? ", f" : "f") + ks + ", v" + ks;
+        }
+        s += ")\n";
+        for (std::size_t k = 1; k <= sizes[i]; ++k) {
+            const std::string ks = std::to_string(k);
+            s += "f" + ks + "(v" + ks + ")" + (k < sizes[i] ? "\n" : " return " + n + "\n");
+        }
+        s += "end\n";
+    }
+    s += "return ";
+    for (std::size_t i = 0; i < count; ++i) {
+        s += (i > 0 ? ", call" : "call") + std::to_string(sizes[i]);
+    }
+    s += "\n";
+    return s;
+}
+
+// The mark Halt raises: the calling function was stopped, no error.
+const char kHalted = 0;
+
+// Takes the place of the next setter of a calling function that has to stop.
+int Halt(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kHalted));
+    return lua_error(L);
+}
+
+bool IsHalt(lua_State* L, int idx) {
+    return lua_islightuserdata(L, idx) && lua_touserdata(L, idx) == &kHalted;
+}
+
+// The registry key of the state's batch: a userdata holding a shared pointer to it.
+const char kBatchKey = 0;
+
+using Holder = std::shared_ptr<ScriptTweenBatch>;
+
+int DropHolder(lua_State* L) {
+    if (auto* h = static_cast<Holder*>(lua_touserdata(L, 1)); h != nullptr) {
+        h->~Holder();
+    }
+    return 0;
+}
+
+}  // namespace
+
+ScriptTweenBatch::ScriptTweenBatch(lua_State* L, std::shared_ptr<EnvCore> core) : _core(std::move(core)) {
+    constexpr int kCallers = static_cast<int>(std::size(kSizes));
+    const int top = lua_gettop(L);
+    const std::string source = CallersSource(kSizes, std::size(kSizes));
+    if (!lua_checkstack(L, kCallers + 4) ||
+        luaL_loadbufferx(L, source.data(), source.size(), "=tween calls", "t") != LUA_OK ||
+        lua_pcall(L, 0, kCallers, 0) != LUA_OK) {
+        const char* message = lua_tostring(L, -1);
+        std::string text = message != nullptr ? message : "out of memory";
+        lua_settop(L, top);
+        throw ScriptError("the tween calls could not be made: " + text);
+    }
+    for (int i = kCallers - 1; i >= 0; --i) {
+        _callers[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, &Handler, 1);
+    _handler = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+std::shared_ptr<ScriptTweenBatch> ScriptTweenBatch::Of(lua_State* L) {
+    if (!lua_checkstack(L, 4)) {
+        throw ScriptError("stack overflow");
+    }
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kBatchKey) == LUA_TUSERDATA) {
+        Holder batch = *static_cast<Holder*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        return batch;
+    }
+    lua_pop(L, 1);
+    EnvState& state = StateOf(L);
+    if (state.closing) {
+        throw ScriptError("the script state is closing");
+    }
+    auto batch = std::make_shared<ScriptTweenBatch>(L, state.core);
+    void* mem = lua_newuserdatauv(L, sizeof(Holder), 0);
+    new (mem) Holder(batch);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &DropHolder);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kBatchKey);
+    return batch;
+}
+
+void ScriptTweenBatch::Stop() {
+    if (!_running || _stopped || _core->L == nullptr) {
+        return;
+    }
+    // The function under way makes no call after this one: its next setter (local 2k + 1) becomes Halt.
+    _stopped = true;
+    lua_State* L = _core->L;
+    lua_Debug ar;
+    _stoppedAt = FindCaller(L, ar);
+    if (_stoppedAt > 0 && _stoppedAt < _calls && lua_checkstack(L, 1)) {
+        lua_pushcfunction(L, &Halt);
+        if (lua_setlocal(L, &ar, 2 * _stoppedAt + 1) == nullptr) {
+            lua_pop(L, 1);
+        }
+    }
+}
+
+int ScriptTweenBatch::FindCaller(lua_State* L, lua_Debug& ar) const {
+    if (!lua_checkstack(L, 4)) {
+        return 0;
+    }
+    for (int level = 0; lua_getstack(L, level, &ar) != 0; ++level) {
+        if (lua_getinfo(L, "fSl", &ar) == 0) {
+            continue;
+        }
+        bool isCaller = false;
+        for (int ref : _callers) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            isCaller = lua_rawequal(L, -1, -2) != 0;
+            lua_pop(L, 1);
+            if (isCaller) {
+                break;
+            }
+        }
+        lua_pop(L, 1);
+        if (isCaller) {
+            return ar.currentline - ar.linedefined;
+        }
+    }
+    return 0;
+}
+
+bool ScriptTweenBatch::Reached(const Tween& tween) const {
+    if (!_running || _core->L == nullptr) {
+        return false;
+    }
+    lua_Debug ar;
+    const int at = FindCaller(_core->L, ar);
+    const auto* held = std::find(_held, _held + _calls, &tween);
+    return held != _held + _calls && held - _held < at;
+}
+
+int ScriptTweenBatch::Handler(lua_State* L) {
+    if (IsHalt(L, 1)) {
+        return 1;
+    }
+    auto* self = static_cast<ScriptTweenBatch*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_Debug ar;
+    self->_failedAt = self->FindCaller(L, ar);
+    return Traceback(L);
+}
+
+std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t count, float dt,
+                                  std::int64_t frame) {
+    EnvCore* core = _core.get();
+    if (_running || core->L == nullptr ||
+        core->idle.load(std::memory_order_relaxed) != CurrentThreadMarker()) {
+        return 0;  // Lua code runs (or the state is gone): the runner steps the tweens one by one
+    }
+    lua_State* L = core->L;
+    if (!lua_checkstack(L, static_cast<int>(2 * kLongestRun) + 4)) {
+        return 0;
+    }
+    // The handler, a place for the calling function, then each setter and its value as the steps are
+    // taken; nothing here runs script code, so everything is read from `run` before any does.
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _handler);
+    const int handler = top + 1;
+    lua_pushnil(L);
+    const std::size_t most = std::min(count, kLongestRun);
+    std::size_t held = 0;
+    for (; held < most; ++held) {
+        Tween* tween = run[held].get();
+        float progress = 0.0f;
+        if (tween->Batch() != this || tween->MadeInFrame(frame) || !tween->BeginBatchedStep(dt, progress)) {
+            break;
+        }
+        auto* t = static_cast<ScriptNumberTween*>(tween);
+        _held[held] = t;
+        // The setters belong to this state, which is open: their registry slots are pushed as they are.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, t->_setter.Ref().RegistrySlot());
+        lua_pushnumber(L, static_cast<lua_Number>(t->ValueAt(progress)));
+    }
+    // The largest calling function the run fills; the tweens beyond it are handed back unstepped.
+    std::size_t caller = 0;
+    while (kSizes[caller] > held) {
+        if (++caller == std::size(kSizes)) {
+            lua_settop(L, top);
+            return 0;  // the first tween's step is not a plain one
+        }
+    }
+    const std::size_t calls = kSizes[caller];
+    for (std::size_t k = calls; k < held; ++k) {
+        _held[k]->EndBatchedStep(false, false);
+    }
+    lua_settop(L, handler + 1 + static_cast<int>(2 * calls));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _callers[caller]);
+    lua_replace(L, handler + 1);
+    _running = true;
+    _stopped = false;
+    _stoppedAt = 0;
+    _failedAt = 0;
+    _calls = static_cast<int>(calls);
+    const void* was = EnterCall(*core);
+    const int status = lua_pcall(L, static_cast<int>(2 * calls), 1, handler);
+    LeaveCall(*core, was);
+    _running = false;
+    _stopped = false;
+    std::size_t reached = calls;
+    if (status == LUA_OK) {
+        lua_settop(L, top);
+    } else if (IsHalt(L, -1)) {
+        reached = static_cast<std::size_t>(std::clamp(_stoppedAt, 1, static_cast<int>(calls)));
+        lua_settop(L, top);
+    } else {
+        LuaError error = PopError(L, top);
+        reached = static_cast<std::size_t>(std::clamp(_failedAt, 1, static_cast<int>(calls)));
+        Debug::LogException(error, _held[reached - 1]->What());
+    }
+    // The steps end in order; the last setter called goes on with the rest of its step.
+    for (std::size_t i = 0; i < calls; ++i) {
+        _held[i]->EndBatchedStep(i < reached, i + 1 == reached);
+    }
+    return reached;
+}
+
+}  // namespace engine::script::detail

@@ -1,0 +1,61 @@
+// The tween batch of one script state (see TweenBatch): it makes the plain steps of a run of the state's
+// number tweens (ScriptNumberTween) in one protected Lua call.
+//
+// The call goes to one of a few Lua functions made once per state, each of which takes a fixed number of
+// setter and value pairs as its parameters and calls setter(value) for each in order, one call per line:
+// the stack carries everything a run needs, so nothing is written to a table and no loop runs in Lua.
+// After a call in which a tween was changed, Stop puts a function that raises a mark in the place of the
+// next setter (a local of the function under way), and the protected call ends there. An error raised in a
+// setter ends the protected call after it is logged with the tween's text; the runner goes on after that
+// tween.
+//
+// Ownership: the state's registry and each of its number tweens hold the batch; once the state is closed
+// the batch calls nothing. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/script/Core.h"
+#include "engine/tween/TweenBatch.h"
+
+namespace engine::script::detail {
+
+class ScriptNumberTween;
+
+class ScriptTweenBatch final : public TweenBatch {
+public:
+    // Prepares the calling functions in `L`, a thread of the state of `core`.
+    ScriptTweenBatch(lua_State* L, std::shared_ptr<EnvCore> core);
+
+    // The batch of the state `L` belongs to, made on first use.
+    static std::shared_ptr<ScriptTweenBatch> Of(lua_State* L);
+
+    std::size_t Run(const std::shared_ptr<Tween>* run, std::size_t count, float dt,
+                    std::int64_t frame) override;
+    void Stop() override;
+    bool Reached(const Tween& tween) const override;
+
+private:
+    // The calls one function makes, largest first; a run takes the largest that it fills.
+    static constexpr std::size_t kSizes[] = {kLongestRun, 16, 4, 1};
+
+    // How many setters the calling function under way on `L` has called or is calling (0 when none runs),
+    // and its frame in `ar`.
+    int FindCaller(lua_State* L, lua_Debug& ar) const;
+    // The message handler: the traceback, and the call that raised the error.
+    static int Handler(lua_State* L);
+
+    std::shared_ptr<EnvCore> _core;
+    int _callers[std::size(kSizes)] = {};
+    int _handler = LUA_NOREF;
+    // The tweens whose steps the call under way holds, in order.
+    ScriptNumberTween* _held[kLongestRun] = {};
+    bool _running = false;
+    bool _stopped = false;
+    int _calls = 0;      // the calls the function under way makes
+    int _stoppedAt = 0;  // the call in which Stop came
+    int _failedAt = 0;
+};
+
+}  // namespace engine::script::detail
