@@ -155,7 +155,13 @@ struct ClassInfo {
     }
 };
 
-inline constexpr uint64_t kBoxMagic = 0x6b65737472656c42ull;
+// The first field of every box: it tells a box from other userdata, and a reference box (whose holder may
+// be shared with C++) from a value box. The two differ in the lowest bit only.
+inline constexpr uint32_t kReferenceBoxMagic = 0x6b427833u;
+inline constexpr uint32_t kValueBoxMagic = kReferenceBoxMagic & ~1u;
+inline constexpr bool IsBoxMagic(uint32_t magic) {
+    return (magic | 1u) == kReferenceBoxMagic;
+}
 
 // What the boxes of a state hold for C++: the objects of reference boxes, and the values that are not
 // trivially destructible (the others live inside their box and need nothing released). A box names its
@@ -204,15 +210,19 @@ private:
 // The userdata of a bound object. `cls` is its type tag: property access, method calls and argument
 // checks reach the object only through CastBox from it, never by trusting the metatable an access came
 // through, so a value given another class's metatable (debug.setmetatable) raises a Lua error instead of
-// being read as that class.
+// being read as that class. Every script object is one, so it is kept to four words: the Lua memory of a
+// box sets how soon the collector runs.
 struct Box {
-    uint64_t magic = kBoxMagic;
-    const ClassInfo* cls = nullptr;
-    void* ptr = nullptr;                // the object, as a pointer to cls's C++ type
-    const Object* object = nullptr;     // engine objects: tested for destruction on every member access
+    uint32_t magic = kValueBoxMagic;    // kReferenceBoxMagic for a reference box
     uint32_t slot = BoxHolders::kNone;  // the slot holding the object or the value, if any
-    bool reference = false;             // a reference box: its holder may be shared with C++
+    const ClassInfo* cls = nullptr;
+    void* ptr = nullptr;             // the object, as a pointer to cls's C++ type
+    const Object* object = nullptr;  // engine objects: tested for destruction on every member access
+
+    // A reference box: its holder may be shared with C++.
+    bool IsReference() const { return magic == kReferenceBoxMagic; }
 };
+static_assert(sizeof(void*) != 8 || sizeof(Box) == 32, "a box is four words");
 
 class BehaviourRunner;
 
@@ -254,7 +264,7 @@ inline Box* ToBox(lua_State* L, int idx) {
     if (b == nullptr || lua_rawlen(L, idx) < sizeof(Box)) {
         return nullptr;
     }
-    return b->magic == kBoxMagic ? b : nullptr;
+    return IsBoxMagic(b->magic) ? b : nullptr;
 }
 
 // `b`'s object as a pointer to `target`'s type, or null when it is not a `target`.

@@ -391,7 +391,7 @@ bool PushCached(lua_State* L, const void* key, const ClassInfo* cls) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, StateOf(L).cache);
     if (lua_rawgetp(L, -1, key) == LUA_TUSERDATA) {
         auto* b = static_cast<Box*>(lua_touserdata(L, -1));
-        if (b->magic == kBoxMagic && b->cls->IsSubclassOf(cls)) {
+        if (IsBoxMagic(b->magic) && b->cls->IsSubclassOf(cls)) {
             lua_remove(L, -2);
             return true;
         }
@@ -413,7 +413,7 @@ void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void*
     b->ptr = ptr;
     b->object = object;
     b->slot = StateOf(L).holders.Take(std::move(holder));
-    b->reference = true;
+    b->magic = kReferenceBoxMagic;
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
     lua_rawgeti(L, LUA_REGISTRYINDEX, StateOf(L).cache);

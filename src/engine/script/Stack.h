@@ -568,7 +568,7 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<detail::kIsBound<std::remove_c
             return nullptr;
         }
         detail::Box* b = detail::ToBox(L, idx);
-        if (!b->reference) {
+        if (!b->IsReference()) {
             throw detail::ArgError(idx, "a value cannot be shared");
         }
         return std::shared_ptr<T>(detail::StateOf(L).holders.At(b->slot), p);
