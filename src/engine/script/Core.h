@@ -83,12 +83,17 @@ inline void LeaveCall(EnvCore& core, const void* was) {
 // Releases registry reference `ref`: at once on the main thread, else at the state's next Tick.
 void ReleaseRef(const std::shared_ptr<EnvCore>& core, int ref) noexcept;
 
-// A dense id per C++ type, the same in every state; the states index their classes by it.
+// A dense id per C++ type, the same in every state; the states index their classes by it. Every check
+// and push of a bound object asks for one, so the id is a plain load once assigned.
 int NextTypeId();
+// Gives `slot` an id unless another thread did first; answers the slot's id.
+int AssignTypeId(std::atomic<int>& slot);
+template <class T>
+inline std::atomic<int> g_typeId{-1};
 template <class T>
 int TypeId() {
-    static const int id = NextTypeId();
-    return id;
+    const int id = g_typeId<T>.load(std::memory_order_relaxed);
+    return id >= 0 ? id : AssignTypeId(g_typeId<T>);
 }
 
 // One bound C++ callable. The state's registry owns it; the Lua closure holds it as a light userdata.
@@ -173,7 +178,7 @@ class BoxHolders {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    uint32_t Take(std::shared_ptr<void> holder) {
+    uint32_t Take(std::shared_ptr<void>&& holder) {
         if (_free.empty()) {
             _slots.push_back(std::move(holder));
             // Release pushes at most one index per slot: with this it never allocates.
@@ -184,7 +189,7 @@ public:
         }
         const uint32_t slot = _free.back();
         _free.pop_back();
-        _slots[slot] = std::move(holder);
+        _slots[slot].swap(holder);  // a free slot is empty: `holder` is left empty
         return slot;
     }
     // The holder goes after the slot is free again, so that a destructor may take or release slots.
