@@ -134,7 +134,8 @@ struct FunctionImpl<F, R, List<A...>> final : CallableBase {
             std::invoke(f, Arg<A>::Get(L, static_cast<int>(I) + 1)...);
             return 0;
         } else {
-            return PushResult(L, std::invoke(f, Arg<A>::Get(L, static_cast<int>(I) + 1)...));
+            return PushResult(L, std::invoke(f, Arg<A>::Get(L, static_cast<int>(I) + 1)...),
+                              lua_upvalueindex(kIdentityUpvalue));
         }
     }
     template <std::size_t... I>
@@ -194,7 +195,8 @@ struct MethodImpl<T, F, R, Self, List<A...>> final : CallableBase {
             std::invoke(f, Adapt(L, self), Arg<A>::Get(L, static_cast<int>(I) + 2)...);
             return 0;
         } else {
-            return PushResult(L, std::invoke(f, Adapt(L, self), Arg<A>::Get(L, static_cast<int>(I) + 2)...));
+            return PushResult(L, std::invoke(f, Adapt(L, self), Arg<A>::Get(L, static_cast<int>(I) + 2)...),
+                              lua_upvalueindex(kIdentityUpvalue));
         }
     }
     template <std::size_t... I>

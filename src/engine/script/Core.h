@@ -83,12 +83,17 @@ inline void LeaveCall(EnvCore& core, const void* was) {
 // Releases registry reference `ref`: at once on the main thread, else at the state's next Tick.
 void ReleaseRef(const std::shared_ptr<EnvCore>& core, int ref) noexcept;
 
-// A dense id per C++ type, the same in every state; the states index their classes by it.
+// A dense id per C++ type, the same in every state; the states index their classes by it. Every check
+// and push of a bound object asks for one, so the id is a plain load once assigned.
 int NextTypeId();
+// Gives `slot` an id unless another thread did first; answers the slot's id.
+int AssignTypeId(std::atomic<int>& slot);
+template <class T>
+inline std::atomic<int> g_typeId{-1};
 template <class T>
 int TypeId() {
-    static const int id = NextTypeId();
-    return id;
+    const int id = g_typeId<T>.load(std::memory_order_relaxed);
+    return id >= 0 ? id : AssignTypeId(g_typeId<T>);
 }
 
 // One bound C++ callable. The state's registry owns it; the Lua closure holds it as a light userdata.
@@ -155,7 +160,13 @@ struct ClassInfo {
     }
 };
 
-inline constexpr uint64_t kBoxMagic = 0x6b65737472656c42ull;
+// The first field of every box: it tells a box from other userdata, and a reference box (whose holder may
+// be shared with C++) from a value box. The two differ in the lowest bit only.
+inline constexpr uint32_t kReferenceBoxMagic = 0x6b427833u;
+inline constexpr uint32_t kValueBoxMagic = kReferenceBoxMagic & ~1u;
+inline constexpr bool IsBoxMagic(uint32_t magic) {
+    return (magic | 1u) == kReferenceBoxMagic;
+}
 
 // What the boxes of a state hold for C++: the objects of reference boxes, and the values that are not
 // trivially destructible (the others live inside their box and need nothing released). A box names its
@@ -167,7 +178,7 @@ class BoxHolders {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    uint32_t Take(std::shared_ptr<void> holder) {
+    uint32_t Take(std::shared_ptr<void>&& holder) {
         if (_free.empty()) {
             _slots.push_back(std::move(holder));
             // Release pushes at most one index per slot: with this it never allocates.
@@ -178,7 +189,7 @@ public:
         }
         const uint32_t slot = _free.back();
         _free.pop_back();
-        _slots[slot] = std::move(holder);
+        _slots[slot].swap(holder);  // a free slot is empty: `holder` is left empty
         return slot;
     }
     // The holder goes after the slot is free again, so that a destructor may take or release slots.
@@ -204,15 +215,19 @@ private:
 // The userdata of a bound object. `cls` is its type tag: property access, method calls and argument
 // checks reach the object only through CastBox from it, never by trusting the metatable an access came
 // through, so a value given another class's metatable (debug.setmetatable) raises a Lua error instead of
-// being read as that class.
+// being read as that class. Every script object is one, so it is kept to four words: the Lua memory of a
+// box sets how soon the collector runs.
 struct Box {
-    uint64_t magic = kBoxMagic;
-    const ClassInfo* cls = nullptr;
-    void* ptr = nullptr;                // the object, as a pointer to cls's C++ type
-    const Object* object = nullptr;     // engine objects: tested for destruction on every member access
+    uint32_t magic = kValueBoxMagic;    // kReferenceBoxMagic for a reference box
     uint32_t slot = BoxHolders::kNone;  // the slot holding the object or the value, if any
-    bool reference = false;             // a reference box: its holder may be shared with C++
+    const ClassInfo* cls = nullptr;
+    void* ptr = nullptr;             // the object, as a pointer to cls's C++ type
+    const Object* object = nullptr;  // engine objects: tested for destruction on every member access
+
+    // A reference box: its holder may be shared with C++.
+    bool IsReference() const { return magic == kReferenceBoxMagic; }
 };
+static_assert(sizeof(void*) != 8 || sizeof(Box) == 32, "a box is four words");
 
 class BehaviourRunner;
 
@@ -254,7 +269,7 @@ inline Box* ToBox(lua_State* L, int idx) {
     if (b == nullptr || lua_rawlen(L, idx) < sizeof(Box)) {
         return nullptr;
     }
-    return b->magic == kBoxMagic ? b : nullptr;
+    return IsBoxMagic(b->magic) ? b : nullptr;
 }
 
 // `b`'s object as a pointer to `target`'s type, or null when it is not a `target`.

@@ -21,7 +21,7 @@ ObjectRef CheckObjectMember(lua_State* L, int idx, const MemberInfo& m) {
         return nullptr;
     }
     if (b != nullptr && cls != nullptr && b->object != nullptr && CastBox(b, cls) != nullptr) {
-        if (!b->reference) {
+        if (!b->IsReference()) {
             throw ArgError(idx, "a value cannot be shared");
         }
         return ObjectRef(s.holders.At(b->slot), const_cast<Object*>(b->object));

@@ -315,6 +315,12 @@ int NextTypeId() {
     return g_nextTypeId.fetch_add(1);
 }
 
+int AssignTypeId(std::atomic<int>& slot) {
+    int expected = -1;
+    const int fresh = NextTypeId();
+    return slot.compare_exchange_strong(expected, fresh, std::memory_order_relaxed) ? fresh : expected;
+}
+
 void ReleaseRef(const std::shared_ptr<EnvCore>& core, int ref) noexcept {
     if (ref < 0 || !core) {
         return;
@@ -387,11 +393,21 @@ std::string DestroyedMessage(std::string_view className, std::string_view member
     return m;
 }
 
-bool PushCached(lua_State* L, const void* key, const ClassInfo* cls) {
+bool PushCached(lua_State* L, const void* key, const ClassInfo* cls, int identity) {
+    if (identity != kIdentityInRegistry) {
+        if (lua_rawgetp(L, identity, key) == LUA_TUSERDATA) {
+            auto* b = static_cast<Box*>(lua_touserdata(L, -1));
+            if (IsBoxMagic(b->magic) && b->cls->IsSubclassOf(cls)) {
+                return true;
+            }
+        }
+        lua_pop(L, 1);
+        return false;
+    }
     lua_rawgeti(L, LUA_REGISTRYINDEX, StateOf(L).cache);
     if (lua_rawgetp(L, -1, key) == LUA_TUSERDATA) {
         auto* b = static_cast<Box*>(lua_touserdata(L, -1));
-        if (b->magic == kBoxMagic && b->cls->IsSubclassOf(cls)) {
+        if (IsBoxMagic(b->magic) && b->cls->IsSubclassOf(cls)) {
             lua_remove(L, -2);
             return true;
         }
@@ -402,24 +418,6 @@ bool PushCached(lua_State* L, const void* key, const ClassInfo* cls) {
 
 void ThrowClosing() {
     throw ScriptError("cannot make a script object while the Lua state closes");
-}
-
-void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void* ptr, const Object* object,
-                      std::shared_ptr<void> holder) {
-    ThrowIfClosing(L);
-    void* mem = lua_newuserdatauv(L, sizeof(Box), 0);
-    Box* b = new (mem) Box;
-    b->cls = cls;
-    b->ptr = ptr;
-    b->object = object;
-    b->slot = StateOf(L).holders.Take(std::move(holder));
-    b->reference = true;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
-    lua_setmetatable(L, -2);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, StateOf(L).cache);
-    lua_pushvalue(L, -2);
-    lua_rawsetp(L, -2, key);
-    lua_pop(L, 1);
 }
 
 const ClassInfo* FindDynamic(lua_State* L, const std::type_info& type, const Object* object) {
@@ -638,8 +636,10 @@ void AddFunction(lua_State* L, ClassInfo* cls, Place place, const std::string& n
         entry = &Entry<OverloadSet>;
     }
     slot = target;
+    // The upvalues Entry and the results' pushes read: the callable and the identity table.
     lua_pushlightuserdata(L, target);
-    lua_pushcclosure(L, entry, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s.cache);
+    lua_pushcclosure(L, entry, kIdentityUpvalue);
     StoreAt(L, cls, place, name);
 }
 

@@ -129,11 +129,40 @@ const Object* ObjectOf(const T* p) {
     }
 }
 
+// Where a push of an object finds the identity table (object → box): through the registry, or at a
+// pseudo-index of the running C closure. The bridge's function closures hold it as their second upvalue
+// (kIdentityUpvalue), so that what they return is looked up and entered without a registry access.
+inline constexpr int kIdentityInRegistry = 0;
+inline constexpr int kIdentityUpvalue = 2;
+
 // Pushes the cached box of `key` when it has one compatible with `cls` and returns true; else pushes nothing.
-bool PushCached(lua_State* L, const void* key, const ClassInfo* cls);
+bool PushCached(lua_State* L, const void* key, const ClassInfo* cls, int identity = kIdentityInRegistry);
 // Makes a reference box, caches it under `key` and leaves it on the stack.
-void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void* ptr, const Object* object,
-                      std::shared_ptr<void> holder);
+inline void PushNewReference(lua_State* L, const void* key, const ClassInfo* cls, void* ptr,
+                             const Object* object, std::shared_ptr<void>&& holder,
+                             int identity = kIdentityInRegistry) {
+    EnvState& s = StateOf(L);
+    if (s.closing) [[unlikely]] {
+        ThrowClosing();
+    }
+    void* mem = lua_newuserdatauv(L, sizeof(Box), 0);
+    // Until its metatable is set the box is plain memory that nothing finalizes, so a failed Take loses
+    // nothing.
+    const uint32_t slot = s.holders.Take(std::move(holder));
+    new (mem) Box{kReferenceBoxMagic, slot, cls, ptr, object};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
+    lua_setmetatable(L, -2);
+    if (identity != kIdentityInRegistry) {
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, identity, key);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s.cache);
+    lua_pushvalue(L, -2);
+    lua_rawsetp(L, -2, key);
+    lua_pop(L, 1);
+}
+
 // The registered class of an object whose dynamic type differs from its static one (null if none).
 const ClassInfo* FindDynamic(lua_State* L, const std::type_info& type, const Object* object);
 
@@ -142,7 +171,8 @@ const ClassInfo* FindDynamic(lua_State* L, const std::type_info& type, const Obj
 template <class T>
 const ClassInfo* ResolveClass(lua_State* L, T* p, const ClassInfo* st, void*& ptr) {
     ptr = const_cast<void*>(static_cast<const void*>(p));
-    if constexpr (std::is_polymorphic_v<T>) {
+    // A final class's objects are of that very type.
+    if constexpr (std::is_polymorphic_v<T> && !std::is_final_v<T>) {
         const std::type_info& dyn = typeid(*p);
         if (dyn != typeid(T)) {
             const ClassInfo* d = FindDynamic(L, dyn, ObjectOf(p));
@@ -163,7 +193,7 @@ const ClassInfo* ResolveClass(lua_State* L, T* p, const ClassInfo* st, void*& pt
 }
 
 template <class T>
-void PushSharedObject(lua_State* L, std::shared_ptr<T> p) {
+void PushSharedObject(lua_State* L, std::shared_ptr<T>&& p, int identity = kIdentityInRegistry) {
     if (!p) {
         lua_pushnil(L);
         return;
@@ -172,17 +202,18 @@ void PushSharedObject(lua_State* L, std::shared_ptr<T> p) {
     const void* key = IdentityOf(p.get());
     const ClassInfo* st = StateOf(L).ById(TypeId<U>());
     // A box holds its object, so an object this pointer alone owns (a new one) has no box to look up.
-    if (st != nullptr && p.use_count() > 1 && PushCached(L, key, st)) {
+    if (st != nullptr && p.use_count() > 1 && PushCached(L, key, st, identity)) {
         return;
     }
     void* ptr = nullptr;
     const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p.get()), st, ptr);
     const Object* object = ObjectOf(p.get());
-    PushNewReference(L, key, cls, ptr, object, std::const_pointer_cast<U>(std::move(p)));
+    std::shared_ptr<void> holder(std::move(p), ptr);
+    PushNewReference(L, key, cls, ptr, object, std::move(holder), identity);
 }
 
 template <class T>
-void PushObjectPointer(lua_State* L, T* p) {
+void PushObjectPointer(lua_State* L, T* p, int identity = kIdentityInRegistry) {
     if (p == nullptr) {
         lua_pushnil(L);
         return;
@@ -190,7 +221,7 @@ void PushObjectPointer(lua_State* L, T* p) {
     using U = std::remove_const_t<T>;
     const void* key = IdentityOf(p);
     const ClassInfo* st = StateOf(L).ById(TypeId<U>());
-    if (st != nullptr && PushCached(L, key, st)) {
+    if (st != nullptr && PushCached(L, key, st, identity)) {
         return;
     }
     std::shared_ptr<U> shared;
@@ -205,7 +236,7 @@ void PushObjectPointer(lua_State* L, T* p) {
     }
     void* ptr = nullptr;
     const ClassInfo* cls = ResolveClass<U>(L, const_cast<U*>(p), st, ptr);
-    PushNewReference(L, key, cls, ptr, ObjectOf(p), std::move(shared));
+    PushNewReference(L, key, cls, ptr, ObjectOf(p), std::move(shared), identity);
 }
 
 template <class V, class U>
@@ -568,7 +599,7 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<detail::kIsBound<std::remove_c
             return nullptr;
         }
         detail::Box* b = detail::ToBox(L, idx);
-        if (!b->reference) {
+        if (!b->IsReference()) {
             throw detail::ArgError(idx, "a value cannot be shared");
         }
         return std::shared_ptr<T>(detail::StateOf(L).holders.At(b->slot), p);
@@ -676,16 +707,42 @@ struct Arg {
     static constexpr bool kOptional = IsOptional<D>::value;
 };
 
-// Pushes a function's result: nothing for void, each element of a tuple, else one value.
+// Pushes one result; objects find the identity table at `identity` (kIdentityInRegistry or a pseudo-index).
+template <class V>
+void PushResultValue(lua_State* L, V&& v, int identity) {
+    using D = std::remove_cv_t<std::remove_reference_t<V>>;
+    if constexpr (IsSharedPtr<D>::value) {
+        if constexpr (kIsBound<std::remove_const_t<typename D::element_type>>) {
+            D p(std::forward<V>(v));
+            PushSharedObject(L, std::move(p), identity);
+        } else {
+            script::Push(L, std::forward<V>(v));
+        }
+    } else if constexpr (std::is_pointer_v<D>) {
+        if constexpr (kIsBound<std::remove_const_t<std::remove_pointer_t<D>>>) {
+            PushObjectPointer(L, v, identity);
+        } else {
+            script::Push(L, std::forward<V>(v));
+        }
+    } else if constexpr (kIsBound<D> && std::is_base_of_v<Object, D>) {
+        PushObjectPointer(L, &v, identity);
+    } else {
+        script::Push(L, std::forward<V>(v));
+    }
+}
+
+// Pushes a function's result: nothing for void, each element of a tuple, else one value. The bound
+// functions' entries pass kIdentityUpvalue: their closures hold the identity table.
 template <class R>
-int PushResult(lua_State* L, R&& r) {
+int PushResult(lua_State* L, R&& r, int identity = kIdentityInRegistry) {
     using D = std::remove_cv_t<std::remove_reference_t<R>>;
     if constexpr (IsTuple<D>::value) {
-        std::apply([L](auto&&... v) { (script::Push(L, std::forward<decltype(v)>(v)), ...); },
-                   std::forward<R>(r));
+        std::apply(
+            [L, identity](auto&&... v) { (PushResultValue(L, std::forward<decltype(v)>(v), identity), ...); },
+            std::forward<R>(r));
         return static_cast<int>(std::tuple_size_v<D>);
     } else {
-        script::Push(L, std::forward<R>(r));
+        PushResultValue(L, std::forward<R>(r), identity);
         return 1;
     }
 }

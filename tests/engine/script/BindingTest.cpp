@@ -394,6 +394,61 @@ TEST_F(BindingTest, OneObjectIsOneUserdata) {
     EXPECT_TRUE(weak.expired());
 }
 
+// Whichever way an object reaches scripts (a bound function's result as shared_ptr, pointer, reference
+// or tuple element, an overload, a method, a global set from C++), it is the one userdata, and scripts
+// alone keep a new one alive.
+TEST_F(BindingTest, ObjectsReturnedByBoundFunctionsKeepTheirIdentity) {
+    namespace s = engine::script;
+    static std::shared_ptr<Shape> kept;
+    kept.reset();
+    s::Namespace(env, "Made")
+        .Function("New", [] { return std::make_shared<Shape>("new"); })
+        .Function("Keep", [] { return kept = std::make_shared<Square>(); })
+        .Function("Kept", [] { return kept.get(); })
+        .Function("KeptRef", []() -> Shape& { return *kept; })
+        .Function("Both", [] { return std::make_tuple(kept, kept.get()); })
+        .Function("Pick", [](int) { return kept; })
+        .Function("Pick", [](const std::string&) { return kept; });
+    s::Class<Shape, engine::Object>(env, "Shape").Method("Self", [](std::shared_ptr<Shape> self) {
+        return self;
+    });
+
+    EXPECT_TRUE(Holds(R"(
+        (function()
+            local k = Made.Keep()
+            local a, b = Made.Both()
+            return rawequal(k, Made.Kept()) and rawequal(k, Made.KeptRef()) and rawequal(a, k) and
+                rawequal(b, k) and rawequal(Made.Pick(1), k) and rawequal(Made.Pick("x"), k) and
+                rawequal(k:Self(), k) and k:Kind() == "square"
+        end)())"));
+    env.Globals().Set("fromCpp", kept);
+    EXPECT_TRUE(Holds("rawequal(fromCpp, Made.Kept())"));
+
+    // A new object: the function's result is entered in the same weak identity table as every push.
+    std::weak_ptr<Shape> fresh = Eval<std::shared_ptr<Shape>>("made = Made.New() return made");
+    EXPECT_TRUE(Holds("rawequal(made:Self(), made) and rawequal(Test.Same(made), made)"));
+    env.FullCollect();
+    EXPECT_FALSE(fresh.expired());
+    env.DoString("made = nil fromCpp = nil", "test");
+    env.FullCollect();
+    EXPECT_TRUE(fresh.expired());
+    kept.reset();
+}
+
+// A shared_ptr parameter shares the holder of a reference box; a value box owns a copy that cannot be
+// shared.
+TEST_F(BindingTest, OnlyReferenceBoxesPassAsSharedPointers) {
+    namespace s = engine::script;
+    s::Namespace(env, "Shared")
+        .Function("Point",
+                  [] {
+                      return std::make_shared<Point>(Point{1, 2});
+                  })
+        .Function("X", [](std::shared_ptr<Point> p) { return p->x; });
+    EXPECT_EQ(Eval<double>("return Shared.X(Shared.Point())"), 1.0);
+    EXPECT_NE(ErrorOf("Shared.X(Point(3, 4))").find("a value cannot be shared"), std::string::npos);
+}
+
 TEST_F(BindingTest, EnumsAreTablesOfNumbersAndTravelUnboxed) {
     EXPECT_EQ(Eval<int>("return Shade.Dark"), 7);
     EXPECT_TRUE(Eval<bool>("return Test.IsDark(Shade.Dark) and not Test.IsDark(Shade.Light)"));
