@@ -1,7 +1,8 @@
 // The script host's own cost per frame with empty script functions: its update (frame timers, the idle
 // connection's hand-over, "LaunchUpdate") and late update ("LaunchLateUpdate", the Lua state's
 // maintenance tick), beside the floor of the same two empty Lua functions of the same state called with
-// plain lua_pcall and one incremental collection step.
+// plain lua_pcall and one incremental collection step. And the host's update when "LaunchUpdate" calls
+// 10,000 per-frame functions of the scripts, beside the same Lua loop called with plain lua_pcall.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -27,17 +28,32 @@ function LaunchUpdate() end
 function LaunchLateUpdate() end
 )";
 
-// A world whose host has started an entry script of empty functions from a script bundle.
+// An entry script whose "LaunchUpdate" calls 10,000 script functions, as a game's scripts call their
+// windows' and systems' per-frame functions: one closure each, with an upvalue of its own.
+const char* kEntryWithUpdates = R"(
+local fs = {}
+for i = 1, 10000 do
+    local t = 0
+    fs[i] = function(dt) t = t + dt end
+end
+local dt = 1 / 30
+function LaunchUpdate()
+    for i = 1, #fs do fs[i](dt) end
+end
+function LaunchLateUpdate() end
+)";
+
+// A world whose host has started an entry script (of empty functions unless given) from a script bundle.
 struct HostWorld {
     engine::testing::World world{engine::RegisterEngineTypes};
     std::shared_ptr<TotalManager> host;
 
-    HostWorld() {
+    explicit HostWorld(const char* entry = kEntry) {
         RegisterSystemTypes();
         const std::string src = world.Root() + "/src";
         engine::files::EnsureDirectory(src + "/Script/Lua");
         engine::files::EnsureDirectory(src + "/Script/Config");
-        engine::files::WriteAtomic(src + "/Script/Lua/Launch.lua", kEntry);
+        engine::files::WriteAtomic(src + "/Script/Lua/Launch.lua", entry);
         engine::files::WriteAtomic(src + "/Script/Config/Empty.lua", "return {}");
         engine::files::WriteAtomic(
             src + "/map.json",
@@ -113,6 +129,36 @@ void BM_PlainLuaCallOfLaunchUpdate(benchmark::State& state) {
     lua_settop(L, top);
 }
 BENCHMARK(BM_PlainLuaCallOfLaunchUpdate);
+
+void BM_HostUpdate10000ScriptFunctions(benchmark::State& state) {
+    HostWorld w(kEntryWithUpdates);
+    if (!w.Started(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        w.host->Update();
+    }
+}
+BENCHMARK(BM_HostUpdate10000ScriptFunctions)->Unit(benchmark::kMicrosecond);
+
+// The reference: the scripts' loop over the same closures, called with plain lua_pcall.
+void BM_PlainLuaLoop10000ScriptFunctions(benchmark::State& state) {
+    HostWorld w(kEntryWithUpdates);
+    if (!w.Started(state)) {
+        return;
+    }
+    lua_State* L = w.host->LuaState()->State();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "LaunchUpdate");
+    const int update = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, update);
+        lua_pcall(L, 0, 0, 0);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, update);
+    lua_settop(L, top);
+}
+BENCHMARK(BM_PlainLuaLoop10000ScriptFunctions)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same two functions of the host's own Lua state (with every script-visible class
 // registered, so its collection steps walk the same heap) through lua_pcall, and one incremental
