@@ -99,10 +99,9 @@ void BM_HostFrameWithEmptyScriptFunctions(benchmark::State& state) {
 }
 BENCHMARK(BM_HostFrameWithEmptyScriptFunctions);
 
-// The update step alone (frame timers, the connection's hand-over, "LaunchUpdate"), whose floor is one
-// lua_pcall: what the host adds around the scripts without the collection step.
-void BM_HostUpdateStep(benchmark::State& state) {
-    HostWorld w;
+// The host's update step (frame timers, the connection's hand-over, "LaunchUpdate") of an entry script.
+void HostUpdates(benchmark::State& state, const char* entry) {
+    HostWorld w(entry);
     if (!w.Started(state)) {
         return;
     }
@@ -110,10 +109,10 @@ void BM_HostUpdateStep(benchmark::State& state) {
         w.host->Update();
     }
 }
-BENCHMARK(BM_HostUpdateStep);
 
-void BM_PlainLuaCallOfLaunchUpdate(benchmark::State& state) {
-    HostWorld w;
+// "LaunchUpdate" of the same entry script in the host's own state, called with plain lua_pcall.
+void PlainCallsOfLaunchUpdate(benchmark::State& state, const char* entry) {
+    HostWorld w(entry);
     if (!w.Started(state)) {
         return;
     }
@@ -128,35 +127,27 @@ void BM_PlainLuaCallOfLaunchUpdate(benchmark::State& state) {
     luaL_unref(L, LUA_REGISTRYINDEX, update);
     lua_settop(L, top);
 }
+
+// The update step alone, whose floor is one lua_pcall: what the host adds around the scripts without the
+// collection step.
+void BM_HostUpdateStep(benchmark::State& state) {
+    HostUpdates(state, kEntry);
+}
+BENCHMARK(BM_HostUpdateStep);
+
+void BM_PlainLuaCallOfLaunchUpdate(benchmark::State& state) {
+    PlainCallsOfLaunchUpdate(state, kEntry);
+}
 BENCHMARK(BM_PlainLuaCallOfLaunchUpdate);
 
 void BM_HostUpdate10000ScriptFunctions(benchmark::State& state) {
-    HostWorld w(kEntryWithUpdates);
-    if (!w.Started(state)) {
-        return;
-    }
-    for (auto _ : state) {
-        w.host->Update();
-    }
+    HostUpdates(state, kEntryWithUpdates);
 }
 BENCHMARK(BM_HostUpdate10000ScriptFunctions)->Unit(benchmark::kMicrosecond);
 
 // The reference: the scripts' loop over the same closures, called with plain lua_pcall.
 void BM_PlainLuaLoop10000ScriptFunctions(benchmark::State& state) {
-    HostWorld w(kEntryWithUpdates);
-    if (!w.Started(state)) {
-        return;
-    }
-    lua_State* L = w.host->LuaState()->State();
-    const int top = lua_gettop(L);
-    lua_getglobal(L, "LaunchUpdate");
-    const int update = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, update);
-        lua_pcall(L, 0, 0, 0);
-    }
-    luaL_unref(L, LUA_REGISTRYINDEX, update);
-    lua_settop(L, top);
+    PlainCallsOfLaunchUpdate(state, kEntryWithUpdates);
 }
 BENCHMARK(BM_PlainLuaLoop10000ScriptFunctions)->Unit(benchmark::kMicrosecond);
 
