@@ -37,8 +37,10 @@ void RoutineState::DestroyFrames() {
     }
 }
 
-void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait, double seconds,
-                    std::shared_ptr<AsyncOperation> operation, std::function<bool()> predicate) {
+namespace {
+
+// The part of every suspension: where the routine resumes, what it waits for, and since which frame.
+RoutineState& Suspend(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait) {
     if (state == nullptr) {
         // Only reachable by resuming a routine frame by hand; routines run through StartCoroutine.
         throw std::logic_error("a routine waited without having been started");
@@ -46,17 +48,37 @@ void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineW
     state->resumePoint = point;
     state->wait = wait;
     state->setFrame = Time::FrameCount();
-    state->operation = std::move(operation);
-    state->predicate = std::move(predicate);
+    return *state;
+}
+
+}  // namespace
+
+void SuspendRoutineForFrame(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait) {
+    RoutineState& s = Suspend(state, point, wait);
+    s.until = 0.0;
+    // What an earlier wait held goes now, as it does when any other wait takes its place.
+    if (s.operation) {
+        s.operation.reset();
+    }
+    if (s.predicate) {
+        s.predicate = nullptr;
+    }
+}
+
+void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait, double seconds,
+                    std::shared_ptr<AsyncOperation> operation, std::function<bool()> predicate) {
+    RoutineState& s = Suspend(state, point, wait);
+    s.operation = std::move(operation);
+    s.predicate = std::move(predicate);
     switch (wait) {
         case RoutineWait::Seconds:
-            state->until = Time::GameTime() + seconds;
+            s.until = Time::GameTime() + seconds;
             break;
         case RoutineWait::SecondsRealtime:
-            state->until = Time::RealtimeSinceStartup() + seconds;
+            s.until = Time::RealtimeSinceStartup() + seconds;
             break;
         default:
-            state->until = 0.0;
+            s.until = 0.0;
             break;
     }
 }

@@ -65,6 +65,9 @@ struct RoutineState {
     void DestroyFrames();
 };
 
+// Records a suspension of `state` at `point` until the next frame or the end of this one (`wait` is
+// NextFrame or EndOfFrame): the waits that most routines make every frame, which hold nothing.
+void SuspendRoutineForFrame(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait);
 // Records a suspension of `state` at `point`, waiting for `wait`.
 void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait, double seconds,
                     std::shared_ptr<AsyncOperation> operation, std::function<bool()> predicate);
@@ -122,8 +125,18 @@ public:
             void await_resume() const noexcept {}
         };
 
-        WaitAwaiter await_transform(NextFrame) { return {this, RoutineWait::NextFrame}; }
-        WaitAwaiter await_transform(EndOfFrame) { return {this, RoutineWait::EndOfFrame}; }
+        // The next frame or the end of this one: nothing to hold, so nothing to make or destroy per wait.
+        struct FrameAwaiter {
+            promise_type* promise;
+            RoutineWait wait;
+
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(Handle h) { detail::SuspendRoutineForFrame(promise->state, h, wait); }
+            void await_resume() const noexcept {}
+        };
+
+        FrameAwaiter await_transform(NextFrame) { return {this, RoutineWait::NextFrame}; }
+        FrameAwaiter await_transform(EndOfFrame) { return {this, RoutineWait::EndOfFrame}; }
         WaitAwaiter await_transform(WaitForSeconds w) { return {this, RoutineWait::Seconds, w.seconds}; }
         WaitAwaiter await_transform(WaitForSecondsRealtime w) {
             return {this, RoutineWait::SecondsRealtime, w.seconds};
