@@ -387,10 +387,7 @@ HotFixVersion HotFixVersion::Read(std::string_view text) {
             CheckFileNamePart(fields[1], lineNo, "MD5");
             e = HotFixEntry{fields[0], fields[1], ParseDecimal(fields[2], lineNo, "Size")};
             if (fields.size > 3) {
-                e.Local = ParseBool(fields[3], lineNo, "Local");
-            }
-            if (fields.size > 4) {
-                e.IsMaJia = Trim(fields[4]) == "1";
+                ReadFlags(line.substr(static_cast<std::size_t>(fields[3].data() - line.data())), lineNo, e);
             }
         }
         if (aheadCount == kAhead) {
