@@ -13,6 +13,7 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 namespace {
@@ -43,6 +44,7 @@ Player::Player(std::shared_ptr<Clock> clock)
     }
     ++g_nextPlayerId;
     g_current = this;
+    Time::s_state = &_time.State();
 }
 
 Player::~Player() {
@@ -61,6 +63,7 @@ Player::~Player() {
     }
     _startQueue.clear();
     g_current = nullptr;
+    Time::s_state = &Time::s_idle;
 }
 
 Player* Player::Current() {

@@ -6,20 +6,7 @@
 #include "engine/core/Player.h"
 
 namespace engine {
-namespace {
 
-Player::TimeState& State() {
-    static Player::TimeState idle;
-    Player* p = Player::Current();
-    return p != nullptr ? p->Time() : idle;
-}
-
-}  // namespace
-
-float Time::DeltaTime() {
-    auto& s = State();
-    return s.inFixedStep ? s.fixedDeltaTime : s.deltaTime;
-}
 float Time::UnscaledDeltaTime() {
     return State().unscaledDeltaTime;
 }
@@ -35,9 +22,6 @@ double Time::RealtimeSinceStartup() {
 }
 double Time::TimeSinceLevelLoad() {
     return State().timeSinceLevelLoad;
-}
-int64_t Time::FrameCount() {
-    return State().frameCount;
 }
 float Time::TimeScale() {
     return State().timeScale;
