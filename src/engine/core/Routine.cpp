@@ -37,37 +37,20 @@ void RoutineState::DestroyFrames() {
     }
 }
 
-namespace {
-
-// The part of every suspension: where the routine resumes, what it waits for, and since which frame.
-RoutineState& Suspend(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait) {
-    if (state == nullptr) {
-        // Only reachable by resuming a routine frame by hand; routines run through StartCoroutine.
-        throw std::logic_error("a routine waited without having been started");
-    }
-    state->resumePoint = point;
-    state->wait = wait;
-    state->setFrame = Time::FrameCount();
-    return *state;
-}
-
-}  // namespace
-
-void SuspendRoutineForFrame(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait) {
-    RoutineState& s = Suspend(state, point, wait);
-    s.until = 0.0;
-    // What an earlier wait held goes now, as it does when any other wait takes its place.
-    if (s.operation) {
-        s.operation.reset();
-    }
-    if (s.predicate) {
-        s.predicate = nullptr;
-    }
+void ThrowNotStarted() {
+    // Only reachable by resuming a routine frame by hand; routines run through StartCoroutine.
+    throw std::logic_error("a routine waited without having been started");
 }
 
 void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait, double seconds,
                     std::shared_ptr<AsyncOperation> operation, std::function<bool()> predicate) {
-    RoutineState& s = Suspend(state, point, wait);
+    if (state == nullptr) {
+        ThrowNotStarted();
+    }
+    RoutineState& s = *state;
+    s.resumePoint = point;
+    s.wait = wait;
+    s.setFrame = Time::FrameCount();
     s.operation = std::move(operation);
     s.predicate = std::move(predicate);
     switch (wait) {

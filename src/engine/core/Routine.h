@@ -19,6 +19,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/core/Time.h"
+
 namespace engine {
 
 class AsyncOperation;
@@ -65,9 +67,8 @@ struct RoutineState {
     void DestroyFrames();
 };
 
-// Records a suspension of `state` at `point` until the next frame or the end of this one (`wait` is
-// NextFrame or EndOfFrame): the waits that most routines make every frame, which hold nothing.
-void SuspendRoutineForFrame(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait);
+// A routine frame resumed by hand rather than through StartCoroutine waited.
+[[noreturn, gnu::cold]] void ThrowNotStarted();
 // Records a suspension of `state` at `point`, waiting for `wait`.
 void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait, double seconds,
                     std::shared_ptr<AsyncOperation> operation, std::function<bool()> predicate);
@@ -125,13 +126,24 @@ public:
             void await_resume() const noexcept {}
         };
 
-        // The next frame or the end of this one: nothing to hold, so nothing to make or destroy per wait.
+        // The next frame or the end of this one, the waits most routines make every frame: nothing to
+        // hold, so nothing to make or destroy per wait. What an earlier wait held is already gone: the
+        // scheduler drops it before it resumes the routine.
         struct FrameAwaiter {
             promise_type* promise;
             RoutineWait wait;
 
             bool await_ready() const noexcept { return false; }
-            void await_suspend(Handle h) { detail::SuspendRoutineForFrame(promise->state, h, wait); }
+            void await_suspend(Handle h) const {
+                detail::RoutineState* s = promise->state;
+                if (s == nullptr) [[unlikely]] {
+                    detail::ThrowNotStarted();
+                }
+                s->resumePoint = h;
+                s->wait = wait;
+                s->setFrame = Time::FrameCount();
+                s->until = 0.0;
+            }
             void await_resume() const noexcept {}
         };
 

@@ -43,6 +43,8 @@ void RoutineScheduler::ResumeOne(detail::RoutineState* state) {
     state->running = false;
     if (state->done || state->stopped) {
         Finish(*state);
+    } else if (state->wait == RoutineWait::EndOfFrame) {
+        ++_endOfFrameWaiters;
     }
 }
 
@@ -51,6 +53,7 @@ void RoutineScheduler::Finish(detail::RoutineState& state) {
     state.error = nullptr;
     bool stopped = state.stopped;
     state.done = true;
+    ++_finished;
     state.DestroyFrames();
     if (error && !stopped) {
         try {
@@ -92,6 +95,8 @@ void RoutineScheduler::Clear() {
         }
     }
     _routines.clear();
+    _endOfFrameWaiters = 0;
+    _finished = 0;
 }
 
 int RoutineScheduler::RunningCount() const {
@@ -103,6 +108,13 @@ int RoutineScheduler::RunningCount() const {
 }
 
 void RoutineScheduler::Resume(bool endOfFrame, const FrameTime& time, double realtime) {
+    if (endOfFrame) {
+        if (_endOfFrameWaiters == 0) {
+            return;
+        }
+        // Routines that wait for the end of the frame again while this pass runs count towards the next.
+        _endOfFrameWaiters = 0;
+    }
     const std::size_t n = _routines.size();
     const int64_t frame = time.State().frameCount;
     for (std::size_t i = 0; i < n; ++i) {
@@ -155,6 +167,10 @@ void RoutineScheduler::Resume(bool endOfFrame, const FrameTime& time, double rea
 }
 
 void RoutineScheduler::Compact() {
+    if (_finished == 0) {
+        return;
+    }
+    _finished = 0;
     std::erase_if(_routines, [](const std::shared_ptr<detail::RoutineState>& s) { return s->done; });
 }
 

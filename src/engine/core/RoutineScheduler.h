@@ -36,6 +36,11 @@ private:
     void Finish(detail::RoutineState& state);
 
     std::vector<std::shared_ptr<detail::RoutineState>> _routines;
+    // At least as many as the routines now waiting for the end of the frame: the end-of-frame pass is
+    // skipped in the (usual) frames where none does. Counted as routines suspend in ResumeOne.
+    std::size_t _endOfFrameWaiters = 0;
+    // Routines finished since the last Compact (at least): Compact has nothing to do when none did.
+    std::size_t _finished = 0;
 };
 
 }  // namespace engine

@@ -244,5 +244,72 @@ TEST(Routine, StopCoroutineStopsOnlyThatRoutine) {
     EXPECT_FALSE(db);
 }
 
+// Each step of these routines logs "<frame> <what>".
+using Log = std::vector<std::string>;
+void Mark(Log& log, const char* what) {
+    log.push_back(std::to_string(Time::FrameCount()) + " " + what);
+}
+
+Routine EndOfThreeFrames(Log& log) {
+    for (int i = 0; i < 3; ++i) {
+        co_await EndOfFrame{};
+        Mark(log, "end");
+    }
+}
+
+Routine EndInAChild(Log& log) {
+    co_await EndOfFrame{};
+    Mark(log, "child end");
+}
+
+Routine NextFrameThenAChild(Log& log) {
+    co_await NextFrame{};
+    co_await EndInAChild(log);
+    Mark(log, "after the child");
+}
+
+Routine StartedAtTheEnd(Log& log) {
+    Mark(log, "started");
+    co_await EndOfFrame{};
+    Mark(log, "started, end");
+}
+
+Routine StartsAnotherAtTheEnd(Host* host, Log& log) {
+    co_await EndOfFrame{};
+    Mark(log, "starter");
+    host->StartCoroutine(StartedAtTheEnd(log));
+}
+
+// The end-of-frame pass runs only in frames where some routine waits for it: whichever way a routine came
+// to wait (from an end-of-frame step, in a nested routine, when started from an end-of-frame step) it
+// is resumed at the end of the right frame.
+TEST(Routine, EveryWaitForTheEndOfTheFrameIsResumed) {
+    struct Case {
+        const char* name;
+        std::function<Routine(Host*, Log&)> routine;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"waits again from its end-of-frame step", [](Host*, Log& l) { return EndOfThreeFrames(l); },
+         {"2 end", "3 end", "4 end"}},
+        {"waits in a nested routine after a next-frame wait",
+         [](Host*, Log& l) { return NextFrameThenAChild(l); }, {"2 child end", "2 after the child"}},
+        {"started from an end-of-frame step", [](Host* h, Log& l) { return StartsAnotherAtTheEnd(h, l); },
+         {"2 starter", "2 started", "3 started, end"}},
+    };
+    for (const auto& c : cases) {
+        testing::World world;
+        auto host = SceneObject::Create("host")->AddComponent<Host>();
+        world.Step(0.1);  // frame 1
+        Log log;
+        host->StartCoroutine(c.routine(host.get(), log));
+        for (int i = 0; i < 5; ++i) {
+            world.Step(0.1);
+        }
+        EXPECT_EQ(log, c.expected) << c.name;
+        EXPECT_EQ(Player::Require().RunningRoutineCount(), 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace engine
