@@ -1,9 +1,9 @@
 // Lua functions reached from the frame loop, 10,000 per frame, against a plain Lua loop calling the
 // same closures: script behaviours (their update functions), behaviours of C++ that call a script
 // function in their Update, number tweens made by scripts (their setter runs every frame), and routines
-// that call a script function every frame. Each
-// iteration is one frame (Player::Step) or one pass of the plain loop; "per_update" is the time per
-// script function called.
+// that call a script function every frame; and a C++ loop calling the same closures through plain
+// lua_pcall, the least a C++ caller pays. Each iteration is one frame (Player::Step) or one pass of a
+// plain loop; "per_update" is the time per script function called.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -45,6 +45,15 @@ constexpr const char* kClosures = R"(
 }
 [[gnu::noinline]] void MeasuredLoop(const LuaRef& loop, const LuaRef& closures) {
     loop.Call(closures, static_cast<float>(kFrame));
+}
+[[gnu::noinline]] void MeasuredCalls(lua_State* L, const std::vector<int>& refs) {
+    for (int ref : refs) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, static_cast<float>(kFrame));
+        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+            std::abort();
+        }
+    }
 }
 
 // KESTREL_BENCH_ITERATIONS fixes the number of iterations (for counting instructions).
@@ -89,6 +98,27 @@ void BM_PlainLuaLoop(benchmark::State& state) {
     Scene::PerUpdate(state);
 }
 BENCHMARK(BM_PlainLuaLoop)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// The least any C++ caller pays: a C++ loop calling each closure through the plain C API, one protected
+// call each (the function from the registry, the number pushed, lua_pcall).
+void BM_PlainProtectedCalls(benchmark::State& state) {
+    Scene s;
+    lua_State* L = s.env.State();
+    std::vector<int> refs;
+    for (int i = 0; i < kUpdates; ++i) {
+        s.closures.Get(i + 1).Push(L);
+        refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+    }
+    s.env.FullCollect();
+    for (auto _ : state) {
+        MeasuredCalls(L, refs);
+    }
+    for (int ref : refs) {
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    }
+    Scene::PerUpdate(state);
+}
+BENCHMARK(BM_PlainProtectedCalls)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
 // A behaviour of C++ whose Update calls its script function with the frame's delta time.
 class ScriptUpdate final : public engine::Behaviour {

@@ -2,7 +2,7 @@
 # Instructions per operation of each pair of a figure and its reference, counted by callgrind: unlike
 # times, the counts repeat exactly from run to run, also on a busy machine. Only the measured body runs
 # under collection (MeasuredLuaLoop, MeasuredRawCalls, MeasuredBridgeCalls of bench_script;
-# MeasuredFrame, MeasuredLoop of bench_frame), a fixed number of iterations.
+# MeasuredFrame, MeasuredLoop, MeasuredCalls of bench_frame), a fixed number of iterations.
 # Usage: count-instructions.sh [BIN_DIR]; prints "operation raw figure ratio", one line per pair.
 set -euo pipefail
 bin="${1:-build/bin}"
@@ -25,6 +25,9 @@ pairs=(
     "BehaviourUpdates frame BM_PlainLuaLoop MeasuredLoop BM_FrameBehaviourUpdates MeasuredFrame 10000"
     "TweenSetters frame BM_PlainLuaLoop MeasuredLoop BM_FrameTweenSetters MeasuredFrame 10000"
     "RoutineCallbacks frame BM_PlainLuaLoop MeasuredLoop BM_FrameRoutineCallbacks MeasuredFrame 10000"
+    "ProtectedCalls frame BM_PlainLuaLoop MeasuredLoop BM_PlainProtectedCalls MeasuredCalls 10000"
+    "BehaviourUpdatesVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameBehaviourUpdates MeasuredFrame 10000"
+    "RoutineCallbacksVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameRoutineCallbacks MeasuredFrame 10000"
 )
 declare -A counted=()
 count() {  # count PROGRAM BENCHMARK FUNCTION OPS: instructions per operation (each benchmark counted once)
@@ -39,7 +42,7 @@ count() {  # count PROGRAM BENCHMARK FUNCTION OPS: instructions per operation (e
     fi
     printf '%s' "${counted[$key]}"
 }
-printf '%-20s %12s %12s %8s\n' operation raw figure ratio
+printf '%-24s %12s %12s %8s\n' operation raw figure ratio
 for pair in "${pairs[@]}"; do
     read -r name program raw rawFn figure figureFn ops <<<"$pair"
     [ -x "$bin/bench_$program" ] || continue
@@ -47,5 +50,5 @@ for pair in "${pairs[@]}"; do
     count "$program" "$figure" "$figureFn" "$ops" >/dev/null
     r="$(count "$program" "$raw" "$rawFn" "$ops")"
     f="$(count "$program" "$figure" "$figureFn" "$ops")"
-    awk -v n="$name" -v r="$r" -v f="$f" 'BEGIN { printf "%-20s %12s %12s %8.3f\n", n, r, f, f / r }'
+    awk -v n="$name" -v r="$r" -v f="$f" 'BEGIN { printf "%-24s %12s %12s %8.3f\n", n, r, f, f / r }'
 done
