@@ -29,7 +29,7 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine) {
     return RoutineHandle(state);
 }
 
-void RoutineScheduler::ResumeOne(detail::RoutineState* state) {
+inline void RoutineScheduler::ResumeOne(detail::RoutineState* state) {
     state->running = true;
     state->wait = RoutineWait::None;
     if (state->operation) {
