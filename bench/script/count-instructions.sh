@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Instructions per operation of each pair of a figure and its reference, counted by callgrind: unlike
-# times, the counts repeat exactly from run to run, also on a busy machine. Only the measured body runs
+# times, the counts do not depend on the machine's load (they move only by steps of about 9 instructions
+# between runs, with the seed of Lua's string hashes). Only the measured body runs
 # under collection (MeasuredLuaLoop, MeasuredRawCalls, MeasuredBridgeCalls of bench_script;
 # MeasuredFrame, MeasuredLoop, MeasuredCalls of bench_frame), a fixed number of iterations.
 # Usage: count-instructions.sh [BIN_DIR]; prints "operation raw figure ratio", one line per pair.
