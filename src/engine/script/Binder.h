@@ -109,10 +109,32 @@ constexpr int MinArgs() {
     return n;
 }
 
+// A callable without state (a lambda without captures, an empty functor): any object of its type does the
+// same, so its bound function makes one at the call instead of reading the stored one from its closure.
+template <class F>
+inline constexpr bool kStateless = (std::is_empty_v<F> && std::is_trivially_default_constructible_v<F>);
+
+// The C function of a bound callable. Upvalue 1 is the callable; a stateless function reads it only to
+// name itself in an error.
 template <class Impl>
 int Entry(lua_State* L) {
-    auto* c = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return Protect(L, c->name.c_str(), c->isMethod ? kMethod : kFunction, [&] { return c->Impl::Invoke(L); });
+    if constexpr (Impl::kStatelessCall) {
+        int results = -1;
+        try {
+            results = Impl::CallStateless(L);
+        } catch (...) {
+            const auto* c = static_cast<const Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+            StoreCurrentException(L, c->name.c_str(), kFunction);
+        }
+        if (results < 0) {
+            return RaiseStored(L);
+        }
+        return results;
+    } else {
+        auto* c = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return Protect(L, c->name.c_str(), c->isMethod ? kMethod : kFunction,
+                       [&] { return c->Impl::Invoke(L); });
+    }
 }
 
 template <class F, class R, class Args>
@@ -123,12 +145,17 @@ struct FunctionImpl<F, R, List<A...>> final : CallableBase {
         minArgs = MinArgs<A...>();
         maxArgs = static_cast<int>(sizeof...(A));
     }
-    int Invoke(lua_State* L) override { return Call(L, std::index_sequence_for<A...>{}); }
+    static constexpr bool kStatelessCall = kStateless<F>;
+    int Invoke(lua_State* L) override { return Call(f, L, std::index_sequence_for<A...>{}); }
+    static int CallStateless(lua_State* L) {
+        F fresh{};
+        return Call(fresh, L, std::index_sequence_for<A...>{});
+    }
     bool Matches(lua_State* L, int nargs) const override {
         return nargs >= minArgs && nargs <= maxArgs && Fits(L, std::index_sequence_for<A...>{});
     }
     template <std::size_t... I>
-    int Call(lua_State* L, std::index_sequence<I...>) {
+    static int Call(F& f, lua_State* L, std::index_sequence<I...>) {
         (void)L;
         if constexpr (std::is_void_v<R>) {
             std::invoke(f, Arg<A>::Get(L, static_cast<int>(I) + 1)...);
