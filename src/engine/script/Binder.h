@@ -114,8 +114,13 @@ constexpr int MinArgs() {
 template <class F>
 inline constexpr bool kStateless = (std::is_empty_v<F> && std::is_trivially_default_constructible_v<F>);
 
-// The C function of a bound callable. Upvalue 1 is the callable; a stateless function reads it only to
-// name itself in an error.
+// The callable of the running bound function: upvalue 1 of its closure.
+template <class Impl>
+Impl* RunningCallable(lua_State* L) {
+    return static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// The C function of a bound callable. A stateless one reads its callable only to name it in an error.
 template <class Impl>
 int Entry(lua_State* L) {
     if constexpr (Impl::kStatelessCall) {
@@ -123,15 +128,15 @@ int Entry(lua_State* L) {
         try {
             results = Impl::CallStateless(L);
         } catch (...) {
-            const auto* c = static_cast<const Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
-            StoreCurrentException(L, c->name.c_str(), kFunction);
+            const Impl* c = RunningCallable<Impl>(L);
+            StoreCurrentException(L, c->name.c_str(), c->isMethod ? kMethod : kFunction);
         }
         if (results < 0) {
             return RaiseStored(L);
         }
         return results;
     } else {
-        auto* c = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+        Impl* c = RunningCallable<Impl>(L);
         return Protect(L, c->name.c_str(), c->isMethod ? kMethod : kFunction,
                        [&] { return c->Impl::Invoke(L); });
     }
@@ -173,9 +178,10 @@ struct FunctionImpl<F, R, List<A...>> final : CallableBase {
     F f;
 };
 
-// The object at argument 1 of method `name`: the right class and not destroyed.
+// The object at argument 1 of a method: the right class and not destroyed. `name` names the method for a
+// destroyed object; null names the running bound function's callable.
 template <class T>
-T& SelfAt(lua_State* L, const std::string& name) {
+T& SelfAt(lua_State* L, const std::string* name) {
     Box* b = ToBox(L, 1);
     const ClassInfo* cls = StateOf(L).ById(TypeId<T>());
     void* p = (b != nullptr && cls != nullptr) ? CastBox(b, cls) : nullptr;
@@ -183,7 +189,8 @@ T& SelfAt(lua_State* L, const std::string& name) {
         ThrowExpected(L, 1, ClassNameFor(L, TypeId<T>(), typeid(T)));
     }
     if (b->object != nullptr && b->object->IsDestroyed()) {
-        throw ScriptError(DestroyedMessage(name, {}));
+        throw ScriptError(
+            DestroyedMessage(name != nullptr ? *name : RunningCallable<CallableBase>(L)->name, {}));
     }
     return *static_cast<T*>(p);
 }
@@ -198,15 +205,21 @@ struct MethodImpl<T, F, R, Self, List<A...>> final : CallableBase {
         minArgs = MinArgs<A...>() + 1;
         maxArgs = static_cast<int>(sizeof...(A)) + 1;
     }
+    static constexpr bool kStatelessCall = kStateless<F>;
     int Invoke(lua_State* L) override {
-        T& self = SelfAt<T>(L, name);
-        return Call(L, self, std::index_sequence_for<A...>{});
+        T& self = SelfAt<T>(L, &name);
+        return Call(f, L, self, std::index_sequence_for<A...>{});
+    }
+    static int CallStateless(lua_State* L) {
+        T& self = SelfAt<T>(L, nullptr);
+        F fresh{};
+        return Call(fresh, L, self, std::index_sequence_for<A...>{});
     }
     bool Matches(lua_State* L, int nargs) const override {
         return nargs >= minArgs && nargs <= maxArgs && IsObject<T>(L, 1) &&
                Fits(L, std::index_sequence_for<A...>{});
     }
-    decltype(auto) Adapt(lua_State* L, T& self) {
+    static decltype(auto) Adapt(lua_State* L, T& self) {
         using S = std::remove_cv_t<std::remove_reference_t<Self>>;
         if constexpr (std::is_pointer_v<S>) {
             return &self;
@@ -217,7 +230,7 @@ struct MethodImpl<T, F, R, Self, List<A...>> final : CallableBase {
         }
     }
     template <std::size_t... I>
-    int Call(lua_State* L, T& self, std::index_sequence<I...>) {
+    static int Call(F& f, lua_State* L, T& self, std::index_sequence<I...>) {
         if constexpr (std::is_void_v<R>) {
             std::invoke(f, Adapt(L, self), Arg<A>::Get(L, static_cast<int>(I) + 2)...);
             return 0;
