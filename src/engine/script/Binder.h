@@ -124,17 +124,12 @@ Impl* RunningCallable(lua_State* L) {
 template <class Impl>
 int Entry(lua_State* L) {
     if constexpr (Impl::kStatelessCall) {
-        int results = -1;
-        try {
-            results = Impl::CallStateless(L);
-        } catch (...) {
-            const Impl* c = RunningCallable<Impl>(L);
-            StoreCurrentException(L, c->name.c_str(), c->isMethod ? kMethod : kFunction);
-        }
-        if (results < 0) {
-            return RaiseStored(L);
-        }
-        return results;
+        return ProtectWith(
+            L, [L] { return Impl::CallStateless(L); },
+            [L]() noexcept {
+                const Impl* c = RunningCallable<Impl>(L);
+                StoreCurrentException(L, c->name.c_str(), c->isMethod ? kMethod : kFunction);
+            });
     } else {
         Impl* c = RunningCallable<Impl>(L);
         return Protect(L, c->name.c_str(), c->isMethod ? kMethod : kFunction,
@@ -179,8 +174,8 @@ struct FunctionImpl<F, R, List<A...>> final : CallableBase {
 };
 
 // The object at argument 1 of a method: the right class and not destroyed. `name` names the method for a
-// destroyed object; null names the running bound function's callable.
-template <class T>
+// destroyed object; null names the running bound function's callable, an `Impl`.
+template <class T, class Impl>
 T& SelfAt(lua_State* L, const std::string* name) {
     Box* b = ToBox(L, 1);
     const ClassInfo* cls = StateOf(L).ById(TypeId<T>());
@@ -190,7 +185,7 @@ T& SelfAt(lua_State* L, const std::string* name) {
     }
     if (b->object != nullptr && b->object->IsDestroyed()) {
         throw ScriptError(
-            DestroyedMessage(name != nullptr ? *name : RunningCallable<CallableBase>(L)->name, {}));
+            DestroyedMessage(name != nullptr ? *name : RunningCallable<Impl>(L)->name, {}));
     }
     return *static_cast<T*>(p);
 }
@@ -207,11 +202,11 @@ struct MethodImpl<T, F, R, Self, List<A...>> final : CallableBase {
     }
     static constexpr bool kStatelessCall = kStateless<F>;
     int Invoke(lua_State* L) override {
-        T& self = SelfAt<T>(L, &name);
+        T& self = SelfAt<T, MethodImpl>(L, &name);
         return Call(f, L, self, std::index_sequence_for<A...>{});
     }
     static int CallStateless(lua_State* L) {
-        T& self = SelfAt<T>(L, nullptr);
+        T& self = SelfAt<T, MethodImpl>(L, nullptr);
         F fresh{};
         return Call(fresh, L, self, std::index_sequence_for<A...>{});
     }
