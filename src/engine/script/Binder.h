@@ -109,10 +109,32 @@ constexpr int MinArgs() {
     return n;
 }
 
+// A callable without state (a lambda without captures, an empty functor): any object of its type does the
+// same, so its bound function makes one at the call instead of reading the stored one from its closure.
+template <class F>
+inline constexpr bool kStateless = (std::is_empty_v<F> && std::is_trivially_default_constructible_v<F>);
+
+// The callable of the running bound function: upvalue 1 of its closure.
+template <class Impl>
+Impl* RunningCallable(lua_State* L) {
+    return static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// The C function of a bound callable. A stateless one reads its callable only to name it in an error.
 template <class Impl>
 int Entry(lua_State* L) {
-    auto* c = static_cast<Impl*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return Protect(L, c->name.c_str(), c->isMethod ? kMethod : kFunction, [&] { return c->Impl::Invoke(L); });
+    if constexpr (Impl::kStatelessCall) {
+        return ProtectWith(
+            L, [L] { return Impl::CallStateless(L); },
+            [L]() noexcept {
+                const Impl* c = RunningCallable<Impl>(L);
+                StoreCurrentException(L, c->name.c_str(), c->isMethod ? kMethod : kFunction);
+            });
+    } else {
+        Impl* c = RunningCallable<Impl>(L);
+        return Protect(L, c->name.c_str(), c->isMethod ? kMethod : kFunction,
+                       [&] { return c->Impl::Invoke(L); });
+    }
 }
 
 template <class F, class R, class Args>
@@ -123,12 +145,17 @@ struct FunctionImpl<F, R, List<A...>> final : CallableBase {
         minArgs = MinArgs<A...>();
         maxArgs = static_cast<int>(sizeof...(A));
     }
-    int Invoke(lua_State* L) override { return Call(L, std::index_sequence_for<A...>{}); }
+    static constexpr bool kStatelessCall = kStateless<F>;
+    int Invoke(lua_State* L) override { return Call(f, L, std::index_sequence_for<A...>{}); }
+    static int CallStateless(lua_State* L) {
+        F fresh{};
+        return Call(fresh, L, std::index_sequence_for<A...>{});
+    }
     bool Matches(lua_State* L, int nargs) const override {
         return nargs >= minArgs && nargs <= maxArgs && Fits(L, std::index_sequence_for<A...>{});
     }
     template <std::size_t... I>
-    int Call(lua_State* L, std::index_sequence<I...>) {
+    static int Call(F& f, lua_State* L, std::index_sequence<I...>) {
         (void)L;
         if constexpr (std::is_void_v<R>) {
             std::invoke(f, Arg<A>::Get(L, static_cast<int>(I) + 1)...);
@@ -146,9 +173,10 @@ struct FunctionImpl<F, R, List<A...>> final : CallableBase {
     F f;
 };
 
-// The object at argument 1 of method `name`: the right class and not destroyed.
-template <class T>
-T& SelfAt(lua_State* L, const std::string& name) {
+// The object at argument 1 of a method: the right class and not destroyed. `name` names the method for a
+// destroyed object; null names the running bound function's callable, an `Impl`.
+template <class T, class Impl>
+T& SelfAt(lua_State* L, const std::string* name) {
     Box* b = ToBox(L, 1);
     const ClassInfo* cls = StateOf(L).ById(TypeId<T>());
     void* p = (b != nullptr && cls != nullptr) ? CastBox(b, cls) : nullptr;
@@ -156,7 +184,8 @@ T& SelfAt(lua_State* L, const std::string& name) {
         ThrowExpected(L, 1, ClassNameFor(L, TypeId<T>(), typeid(T)));
     }
     if (b->object != nullptr && b->object->IsDestroyed()) {
-        throw ScriptError(DestroyedMessage(name, {}));
+        throw ScriptError(
+            DestroyedMessage(name != nullptr ? *name : RunningCallable<Impl>(L)->name, {}));
     }
     return *static_cast<T*>(p);
 }
@@ -171,15 +200,21 @@ struct MethodImpl<T, F, R, Self, List<A...>> final : CallableBase {
         minArgs = MinArgs<A...>() + 1;
         maxArgs = static_cast<int>(sizeof...(A)) + 1;
     }
+    static constexpr bool kStatelessCall = kStateless<F>;
     int Invoke(lua_State* L) override {
-        T& self = SelfAt<T>(L, name);
-        return Call(L, self, std::index_sequence_for<A...>{});
+        T& self = SelfAt<T, MethodImpl>(L, &name);
+        return Call(f, L, self, std::index_sequence_for<A...>{});
+    }
+    static int CallStateless(lua_State* L) {
+        T& self = SelfAt<T, MethodImpl>(L, nullptr);
+        F fresh{};
+        return Call(fresh, L, self, std::index_sequence_for<A...>{});
     }
     bool Matches(lua_State* L, int nargs) const override {
         return nargs >= minArgs && nargs <= maxArgs && IsObject<T>(L, 1) &&
                Fits(L, std::index_sequence_for<A...>{});
     }
-    decltype(auto) Adapt(lua_State* L, T& self) {
+    static decltype(auto) Adapt(lua_State* L, T& self) {
         using S = std::remove_cv_t<std::remove_reference_t<Self>>;
         if constexpr (std::is_pointer_v<S>) {
             return &self;
@@ -190,7 +225,7 @@ struct MethodImpl<T, F, R, Self, List<A...>> final : CallableBase {
         }
     }
     template <std::size_t... I>
-    int Call(lua_State* L, T& self, std::index_sequence<I...>) {
+    static int Call(F& f, lua_State* L, T& self, std::index_sequence<I...>) {
         if constexpr (std::is_void_v<R>) {
             std::invoke(f, Adapt(L, self), Arg<A>::Get(L, static_cast<int>(I) + 2)...);
             return 0;

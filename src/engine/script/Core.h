@@ -105,6 +105,9 @@ struct CallableBase {
     virtual int Invoke(lua_State* L) = 0;
     // Whether `nargs` arguments of the Lua types on the stack fit this callable (overload resolution).
     virtual bool Matches(lua_State* L, int nargs) const = 0;
+    // Whether the bound function's entry (Binder.h) calls the derived type's static CallStateless(L)
+    // instead of Invoke on the stored callable: true for callables that hold no state.
+    static constexpr bool kStatelessCall = false;
     std::string name;  // "Class.member", for messages
     bool isMethod = false;
     int minArgs = 0;

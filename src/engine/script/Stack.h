@@ -309,18 +309,25 @@ enum Kind : int {
 // Lua error once `body`'s locals are gone. `name` names the function or property in messages.
 void StoreCurrentException(lua_State* L, const char* name, int kind) noexcept;
 int RaiseStored(lua_State* L);
-template <class F>
-int Protect(lua_State* L, const char* name, int kind, F&& body) {
+// Runs `body`; an exception it throws is stored by `store` (which calls StoreCurrentException, and may
+// look up only then what names the function) and raised as a Lua error once nothing of C++ is left to
+// unwind.
+template <class F, class S>
+int ProtectWith(lua_State* L, F&& body, S&& store) {
     int results = -1;
     try {
         results = body();
     } catch (...) {
-        StoreCurrentException(L, name, kind);
+        store();
     }
     if (results < 0) {
         return RaiseStored(L);
     }
     return results;
+}
+template <class F>
+int Protect(lua_State* L, const char* name, int kind, F&& body) {
+    return ProtectWith(L, std::forward<F>(body), [&]() noexcept { StoreCurrentException(L, name, kind); });
 }
 
 }  // namespace detail

@@ -547,8 +547,11 @@ TEST_F(BindingTest, DestroyedObjectIsNullAndRaisesOnMemberAccess) {
         const char* member;
     };
     const Case cases[] = {
-        {"return s.scale", "Shape.scale"}, {"s.scale = 1", "Shape.scale"},
-        {"return s:Kind()", "Shape.Kind"}, {"local kind = Shape.Kind return kind(s)", "Shape.Kind"},
+        {"return s.scale", "Shape.scale"},
+        {"s.scale = 1", "Shape.scale"},
+        {"return s:Kind()", "Shape.Kind"},
+        {"local kind = Shape.Kind return kind(s)", "Shape.Kind"},
+        {"local grow = Shape.Grow grow(s, 2)", "Shape.Grow"},
         {"return s.name", "Shape.name"},
     };
     for (const Case& c : cases) {
