@@ -56,6 +56,25 @@ constexpr const char* kClosures = R"(
     }
 }
 
+// Calls each closure with lua_call: run inside one protected call, so an error ends the whole run. Nothing
+// in this frame has a destructor, which is what lets Lua's longjmp leave it.
+int CallEach(lua_State* L) {
+    const auto* refs = static_cast<const std::vector<int>*>(lua_touserdata(L, 1));
+    for (int ref : *refs) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, static_cast<float>(kFrame));
+        lua_call(L, 1, 0);
+    }
+    return 0;
+}
+[[gnu::noinline]] void MeasuredBatchedCalls(lua_State* L, const std::vector<int>& refs) {
+    lua_pushcfunction(L, &CallEach);
+    lua_pushlightuserdata(L, const_cast<std::vector<int>*>(&refs));
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+        std::abort();
+    }
+}
+
 // KESTREL_BENCH_ITERATIONS fixes the number of iterations (for counting instructions).
 void Iterations(benchmark::internal::Benchmark* b) {
     if (const char* fixed = std::getenv("KESTREL_BENCH_ITERATIONS")) {
@@ -119,6 +138,28 @@ void BM_PlainProtectedCalls(benchmark::State& state) {
     Scene::PerUpdate(state);
 }
 BENCHMARK(BM_PlainProtectedCalls)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// The least a C++ caller pays when it gathers the calls and makes them in one protected call: the same C++
+// loop, with lua_call inside a single lua_pcall. This is the floor of any scheme that batches the calls of
+// C++ code (routines, say) into one entry into the state, before the cost of gathering them.
+void BM_PlainCallsInOneProtectedCall(benchmark::State& state) {
+    Scene s;
+    lua_State* L = s.env.State();
+    std::vector<int> refs;
+    for (int i = 0; i < kUpdates; ++i) {
+        s.closures.Get(i + 1).Push(L);
+        refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+    }
+    s.env.FullCollect();
+    for (auto _ : state) {
+        MeasuredBatchedCalls(L, refs);
+    }
+    for (int ref : refs) {
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    }
+    Scene::PerUpdate(state);
+}
+BENCHMARK(BM_PlainCallsInOneProtectedCall)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
 // A behaviour of C++ whose Update calls its script function with the frame's delta time.
 class ScriptUpdate final : public engine::Behaviour {

@@ -3,7 +3,7 @@
 # times, the counts do not depend on the machine's load (they move only by steps of about 9 instructions
 # between runs, with the seed of Lua's string hashes). Only the measured body runs
 # under collection (MeasuredLuaLoop, MeasuredRawCalls, MeasuredBridgeCalls of bench_script;
-# MeasuredFrame, MeasuredLoop, MeasuredCalls of bench_frame), a fixed number of iterations.
+# MeasuredFrame, MeasuredLoop, MeasuredCalls, MeasuredBatchedCalls of bench_frame), a fixed number of iterations.
 # Usage: count-instructions.sh [BIN_DIR]; prints "operation raw figure ratio", one line per pair.
 set -euo pipefail
 bin="${1:-build/bin}"
@@ -29,6 +29,7 @@ pairs=(
     "ProtectedCalls frame BM_PlainLuaLoop MeasuredLoop BM_PlainProtectedCalls MeasuredCalls 10000"
     "BehaviourUpdatesVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameBehaviourUpdates MeasuredFrame 10000"
     "RoutineCallbacksVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameRoutineCallbacks MeasuredFrame 10000"
+    "CallsInOneProtectedCall frame BM_PlainLuaLoop MeasuredLoop BM_PlainCallsInOneProtectedCall MeasuredBatchedCalls 10000"
 )
 declare -A counted=()
 count() {  # count PROGRAM BENCHMARK FUNCTION OPS: instructions per operation (each benchmark counted once)
