@@ -38,9 +38,6 @@ std::string CallersSource(const std::size_t* sizes, std::size_t count) {
     return s;
 }
 
-// How many tweens ahead of its step a run fetches each one.
-constexpr std::size_t kPrefetchAhead = 4;
-
 // The mark Halt raises: the calling function was stopped, no error.
 const char kHalted = 0;
 
@@ -195,10 +192,6 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
     const std::size_t most = std::min(count, kLongestRun);
     std::size_t held = 0;
     for (; held < most; ++held) {
-        // The tweens lie apart on the heap: each is fetched a few steps before it is read.
-        if (held + kPrefetchAhead < count) {
-            run[held + kPrefetchAhead]->PrefetchStep();
-        }
         Tween* tween = run[held].get();
         float progress = 0.0f;
         if (tween->Batch() != this || tween->MadeInFrame(frame) || !tween->BeginBatchedStep(dt, progress)) {

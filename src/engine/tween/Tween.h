@@ -68,13 +68,6 @@ public:
     bool MadeInFrame(int64_t frame) const { return _madeInFrame && _frame == frame; }
     // Internal: the batch that steps this tween with others of its kind (null: it is stepped on its own).
     TweenBatch* Batch() const { return _batch; }
-    // Internal, for batches: asks the processor for what a batched step reads (the fields from `_batch`
-    // on and those of a subclass that follow), so that a batch can fetch the tweens ahead of its steps.
-    void PrefetchStep() const {
-        const char* step = reinterpret_cast<const char*>(&_batch);
-        __builtin_prefetch(step);
-        __builtin_prefetch(step + 64);
-    }
     // Internal, for batches: takes this frame's step of `dt` when it is a plain one (see TweenBatch) and
     // answers its eased progress; the tween is then inside its step until EndBatchedStep.
     bool BeginBatchedStep(float dt, float& progress) {
