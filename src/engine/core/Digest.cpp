@@ -3,6 +3,8 @@
 
 #include <openssl/evp.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -64,11 +66,20 @@ std::string DigestHex(ThreadDigest& digest, std::string_view first, std::string_
 }  // namespace
 
 std::string Hex(const std::uint8_t* bytes, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
+    // The two digits of every byte value, so that each byte is one read and one two-byte write: for the
+    // digest of a file name, writing the text is a noticeable part of the work.
+    static constexpr auto kPairs = [] {
+        constexpr char kDigits[] = "0123456789abcdef";
+        std::array<std::array<char, 2>, 256> pairs{};
+        for (std::size_t b = 0; b < pairs.size(); ++b) {
+            pairs[b] = {kDigits[b >> 4], kDigits[b & 15]};
+        }
+        return pairs;
+    }();
     std::string out(size * 2, '\0');
+    char* p = out.data();
     for (std::size_t i = 0; i < size; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 15];
+        std::memcpy(p + 2 * i, kPairs[bytes[i]].data(), 2);
     }
     return out;
 }

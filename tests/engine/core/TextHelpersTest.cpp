@@ -1,6 +1,8 @@
 // The engine's UTF-8 decoder and digests, which every text and name path shares.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/Digest.h"
@@ -48,6 +50,17 @@ TEST(Digest, LowerCaseHexOfMd5AndSha256) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff};
     EXPECT_EQ(engine::digest::Hex(bytes, 4), "000fa5ff");
+    // Every byte value, against two digits printed one byte at a time.
+    std::uint8_t all[256];
+    std::string expected;
+    for (int b = 0; b < 256; ++b) {
+        all[b] = static_cast<std::uint8_t>(b);
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        expected += two;
+    }
+    EXPECT_EQ(engine::digest::Hex(all, 256), expected);
+    EXPECT_EQ(engine::digest::Hex(all, 0), "");
 }
 
 }  // namespace
