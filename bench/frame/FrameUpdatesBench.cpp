@@ -118,9 +118,8 @@ void BM_PlainLuaLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLuaLoop)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
-// The least any C++ caller pays: a C++ loop calling each closure through the plain C API, one protected
-// call each (the function from the registry, the number pushed, lua_pcall).
-void BM_PlainProtectedCalls(benchmark::State& state) {
+// Runs `measured` over the closures held by registry references, as plain C API code holds its functions.
+void RegistryCalls(benchmark::State& state, void (*measured)(lua_State*, const std::vector<int>&)) {
     Scene s;
     lua_State* L = s.env.State();
     std::vector<int> refs;
@@ -130,12 +129,18 @@ void BM_PlainProtectedCalls(benchmark::State& state) {
     }
     s.env.FullCollect();
     for (auto _ : state) {
-        MeasuredCalls(L, refs);
+        measured(L, refs);
     }
     for (int ref : refs) {
         luaL_unref(L, LUA_REGISTRYINDEX, ref);
     }
     Scene::PerUpdate(state);
+}
+
+// The least any C++ caller pays: a C++ loop calling each closure through the plain C API, one protected
+// call each (the function from the registry, the number pushed, lua_pcall).
+void BM_PlainProtectedCalls(benchmark::State& state) {
+    RegistryCalls(state, &MeasuredCalls);
 }
 BENCHMARK(BM_PlainProtectedCalls)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
@@ -143,21 +148,7 @@ BENCHMARK(BM_PlainProtectedCalls)->Unit(benchmark::kMicrosecond)->Apply(Iteratio
 // loop, with lua_call inside a single lua_pcall. This is the floor of any scheme that batches the calls of
 // C++ code (routines, say) into one entry into the state, before the cost of gathering them.
 void BM_PlainCallsInOneProtectedCall(benchmark::State& state) {
-    Scene s;
-    lua_State* L = s.env.State();
-    std::vector<int> refs;
-    for (int i = 0; i < kUpdates; ++i) {
-        s.closures.Get(i + 1).Push(L);
-        refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
-    }
-    s.env.FullCollect();
-    for (auto _ : state) {
-        MeasuredBatchedCalls(L, refs);
-    }
-    for (int ref : refs) {
-        luaL_unref(L, LUA_REGISTRYINDEX, ref);
-    }
-    Scene::PerUpdate(state);
+    RegistryCalls(state, &MeasuredBatchedCalls);
 }
 BENCHMARK(BM_PlainCallsInOneProtectedCall)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
