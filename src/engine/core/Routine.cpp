@@ -44,13 +44,7 @@ void ThrowNotStarted() {
 
 void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait, double seconds,
                     std::shared_ptr<AsyncOperation> operation, std::function<bool()> predicate) {
-    if (state == nullptr) {
-        ThrowNotStarted();
-    }
-    RoutineState& s = *state;
-    s.resumePoint = point;
-    s.wait = wait;
-    s.setFrame = Time::FrameCount();
+    RoutineState& s = RecordWait(state, point, wait);
     s.operation = std::move(operation);
     s.predicate = std::move(predicate);
     switch (wait) {

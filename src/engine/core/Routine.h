@@ -69,6 +69,16 @@ struct RoutineState {
 
 // A routine frame resumed by hand rather than through StartCoroutine waited.
 [[noreturn, gnu::cold]] void ThrowNotStarted();
+// The part of every suspension: where `state` resumes, what it waits for, and since which frame.
+inline RoutineState& RecordWait(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait) {
+    if (state == nullptr) [[unlikely]] {
+        ThrowNotStarted();
+    }
+    state->resumePoint = point;
+    state->wait = wait;
+    state->setFrame = Time::FrameCount();
+    return *state;
+}
 // Records a suspension of `state` at `point`, waiting for `wait`.
 void SuspendRoutine(RoutineState* state, std::coroutine_handle<> point, RoutineWait wait, double seconds,
                     std::shared_ptr<AsyncOperation> operation, std::function<bool()> predicate);
@@ -134,16 +144,7 @@ public:
             RoutineWait wait;
 
             bool await_ready() const noexcept { return false; }
-            void await_suspend(Handle h) const {
-                detail::RoutineState* s = promise->state;
-                if (s == nullptr) [[unlikely]] {
-                    detail::ThrowNotStarted();
-                }
-                s->resumePoint = h;
-                s->wait = wait;
-                s->setFrame = Time::FrameCount();
-                s->until = 0.0;
-            }
+            void await_suspend(Handle h) const { detail::RecordWait(promise->state, h, wait).until = 0.0; }
             void await_resume() const noexcept {}
         };
 
