@@ -34,7 +34,7 @@ private:
 class LuaRef {
 public:
     LuaRef() = default;
-    LuaRef(LuaRef&& other) noexcept : _core(std::move(other._core)), _ref(other._ref) {
+    LuaRef(LuaRef&& other) noexcept : _ref(other._ref), _core(std::move(other._core)) {
         other._ref = LUA_NOREF;
     }
     LuaRef& operator=(LuaRef&& other) noexcept;
@@ -87,10 +87,11 @@ public:
 
 private:
     [[noreturn]] void ThrowUnusable() const;
-    LuaRef(std::shared_ptr<detail::EnvCore> core, int ref) : _core(std::move(core)), _ref(ref) {}
+    LuaRef(std::shared_ptr<detail::EnvCore> core, int ref) : _ref(ref), _core(std::move(core)) {}
 
-    std::shared_ptr<detail::EnvCore> _core;
+    // The slot comes first: holders that lay out their hot fields for the cache read only it per call.
     int _ref = LUA_NOREF;
+    std::shared_ptr<detail::EnvCore> _core;
 };
 
 // A handle to a Lua function with a C++ signature: LuaFunction<void()>, LuaFunction<int(std::string)>.

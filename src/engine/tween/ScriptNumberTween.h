@@ -44,10 +44,11 @@ private:
     ScriptNumberTween(Getter getter, Setter setter, float endValue, float duration, const char* what,
                       std::shared_ptr<ScriptTweenBatch> batch);
 
-    // What every frame's step reads comes first.
-    Setter _setter;
+    // What every frame's step reads comes first, in the cache line of the base's step fields: the values
+    // and the setter's registry slot (the first field of its handle).
     float _start = 0.0f;
     float _to = 0.0f;
+    Setter _setter;
     float _end;
     const char* _what;
     Getter _getter;

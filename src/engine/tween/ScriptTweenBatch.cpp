@@ -12,21 +12,23 @@
 namespace engine::script::detail {
 namespace {
 
-// The calling functions, one per size n: function(f1, v1, ..., fn, vn) calls f1(v1), ..., fn(vn) in order,
-// the k-th call on the line k lines below the function's first line, and answers n.
+// The calling functions, one per size n: function(r, s1, v1, ..., sn, vn) calls r[s1](v1), ..., r[sn](vn) in
+// order, the k-th call on the line k lines below the function's first line, and answers n. `r` is the
+// registry and each s a setter's slot in it: a table read in Lua costs less than the C API's read of the
+// slot would.
 std::string CallersSource(const std::size_t* sizes, std::size_t count) {
     std::string s;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string n = std::to_string(sizes[i]);
-        s += "local function call" + n + "(";
+        s += "local function call" + n + "(r";
         for (std::size_t k = 1; k <= sizes[i]; ++k) {
             const std::string ks = std::to_string(k);
-            s += (k > 1 ? ", f" : "f") + ks + ", v" + ks;
+            s += ", s" + ks + ", v" + ks;
         }
         s += ")\n";
         for (std::size_t k = 1; k <= sizes[i]; ++k) {
             const std::string ks = std::to_string(k);
-            s += "f" + ks + "(v" + ks + ")" + (k < sizes[i] ? "\n" : " return " + n + "\n");
+            s += "r[s" + ks + "](v" + ks + ")" + (k < sizes[i] ? "\n" : " return " + n + "\n");
         }
         s += "end\n";
     }
@@ -41,7 +43,8 @@ std::string CallersSource(const std::size_t* sizes, std::size_t count) {
 // The mark Halt raises: the calling function was stopped, no error.
 const char kHalted = 0;
 
-// Takes the place of the next setter of a calling function that has to stop.
+// What every setter of a calling function that has to stop becomes: its registry gives way to a table
+// whose every slot is Halt.
 int Halt(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(&kHalted));
     return lua_error(L);
@@ -83,6 +86,12 @@ ScriptTweenBatch::ScriptTweenBatch(lua_State* L, std::shared_ptr<EnvCore> core) 
     lua_pushlightuserdata(L, this);
     lua_pushcclosure(L, &Handler, 1);
     _handler = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_createtable(L, 0, 0);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &Halt);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    _halting = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 std::shared_ptr<ScriptTweenBatch> ScriptTweenBatch::Of(lua_State* L) {
@@ -114,14 +123,15 @@ void ScriptTweenBatch::Stop() {
     if (!_running || _stopped || _core->L == nullptr) {
         return;
     }
-    // The function under way makes no call after this one: its next setter (local 2k + 1) becomes Halt.
+    // The function under way makes no call after this one: its registry (local 1) becomes the table whose
+    // every setter is Halt.
     _stopped = true;
     lua_State* L = _core->L;
     lua_Debug ar;
     _stoppedAt = FindCaller(L, ar);
     if (_stoppedAt > 0 && _stoppedAt < _calls && lua_checkstack(L, 1)) {
-        lua_pushcfunction(L, &Halt);
-        if (lua_setlocal(L, &ar, 2 * _stoppedAt + 1) == nullptr) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, _halting);
+        if (lua_setlocal(L, &ar, 1) == nullptr) {
             lua_pop(L, 1);
         }
     }
@@ -156,10 +166,12 @@ bool ScriptTweenBatch::Reached(const Tween& tween) const {
     if (!_running || _core->L == nullptr) {
         return false;
     }
-    lua_Debug ar;
-    const int at = FindCaller(_core->L, ar);
     const auto* held = std::find(_held, _held + _calls, &tween);
-    return held != _held + _calls && held - _held < at;
+    if (held == _held + _calls) {
+        return false;
+    }
+    lua_Debug ar;
+    return held - _held < FindCaller(_core->L, ar);
 }
 
 int ScriptTweenBatch::Handler(lua_State* L) {
@@ -180,15 +192,16 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
         return 0;  // Lua code runs (or the state is gone): the runner steps the tweens one by one
     }
     lua_State* L = core->L;
-    if (!lua_checkstack(L, static_cast<int>(2 * kLongestRun) + 4)) {
+    if (!lua_checkstack(L, static_cast<int>(2 * kLongestRun) + 5)) {
         return 0;
     }
-    // The handler, a place for the calling function, then each setter and its value as the steps are
-    // taken; nothing here runs script code, so everything is read from `run` before any does.
+    // The handler, a place for the calling function, the registry, then each setter's slot and its value as
+    // the steps are taken; nothing here runs script code, so everything is read from `run` before any does.
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, _handler);
     const int handler = top + 1;
     lua_pushnil(L);
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
     const std::size_t most = std::min(count, kLongestRun);
     std::size_t held = 0;
     for (; held < most; ++held) {
@@ -199,8 +212,8 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
         }
         auto* t = static_cast<ScriptNumberTween*>(tween);
         _held[held] = t;
-        // The setters belong to this state, which is open: their registry slots are pushed as they are.
-        lua_rawgeti(L, LUA_REGISTRYINDEX, t->_setter.Ref().RegistrySlot());
+        // The setters belong to this state, which is open: the calling function reads their slots.
+        lua_pushinteger(L, t->_setter.Ref().RegistrySlot());
         lua_pushnumber(L, static_cast<lua_Number>(t->ValueAt(progress)));
     }
     // The largest calling function the run fills; the tweens beyond it are handed back unstepped.
@@ -215,7 +228,7 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
     for (std::size_t k = calls; k < held; ++k) {
         _held[k]->EndBatchedStep(false, false);
     }
-    lua_settop(L, handler + 1 + static_cast<int>(2 * calls));
+    lua_settop(L, handler + 2 + static_cast<int>(2 * calls));
     lua_rawgeti(L, LUA_REGISTRYINDEX, _callers[caller]);
     lua_replace(L, handler + 1);
     _running = true;
@@ -224,7 +237,7 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
     _failedAt = 0;
     _calls = static_cast<int>(calls);
     const void* was = EnterCall(*core);
-    const int status = lua_pcall(L, static_cast<int>(2 * calls), 1, handler);
+    const int status = lua_pcall(L, 1 + static_cast<int>(2 * calls), 1, handler);
     LeaveCall(*core, was);
     _running = false;
     _stopped = false;

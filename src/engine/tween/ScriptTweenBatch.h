@@ -49,6 +49,7 @@ private:
     std::shared_ptr<EnvCore> _core;
     int _callers[std::size(kSizes)] = {};
     int _handler = LUA_NOREF;
+    int _halting = LUA_NOREF;  // the table that Stop puts in the place of the registry
     // The tweens whose steps the call under way holds, in order.
     ScriptNumberTween* _held[kLongestRun] = {};
     bool _running = false;

@@ -102,10 +102,10 @@ std::vector<std::shared_ptr<Tween>> Running() {
 Tween::Tween(float duration, const std::shared_ptr<Object>& target)
     : Object("Tween"),
       _target(target),
-      _duration(duration > 0.0f ? duration : 0.0f),
-      _hasTarget(target != nullptr) {
+      _duration(duration > 0.0f ? duration : 0.0f) {
     Player* p = Player::Current();
-    _madeInFrame = p != nullptr && p->IsInFrame();
+    Set(kHasTarget, target != nullptr);
+    Set(kMadeInFrame, p != nullptr && p->IsInFrame());
     _frame = Time::FrameCount();
 }
 
@@ -122,7 +122,8 @@ void Tween::Changed() {
 }
 
 float Tween::Elapsed() const {
-    if (_held && !_completed && _batch->Reached(*this)) {
+    // Inside a batch's calls, a tween whose setter has been called has moved on to the held step's time.
+    if (_batch != nullptr && !Has(kCompleted) && _batch->Reached(*this)) {
         return static_cast<float>(_heldElapsed);
     }
     return static_cast<float>(_elapsed);
@@ -130,12 +131,12 @@ float Tween::Elapsed() const {
 
 void Tween::Pause() {
     Changed();
-    _paused = true;
+    Set(kPaused, true);
 }
 
 void Tween::Play() {
     Changed();
-    _paused = false;
+    Set(kPaused, false);
 }
 
 Tween& Tween::SetEase(Ease ease) {
@@ -146,7 +147,7 @@ Tween& Tween::SetEase(Ease ease) {
 
 Tween& Tween::SetDelay(float delay) {
     Changed();
-    if (!_started) {
+    if (!Has(kStarted)) {
         _delay = delay > 0.0f ? delay : 0.0f;
     }
     return *this;
@@ -154,8 +155,8 @@ Tween& Tween::SetDelay(float delay) {
 
 Tween& Tween::SetRelative(bool relative) {
     Changed();
-    if (!_started) {
-        _relative = relative;
+    if (!Has(kStarted)) {
+        Set(kRelative, relative);
     }
     return *this;
 }
@@ -172,7 +173,7 @@ Tween& Tween::OnUpdate(std::function<void()> callback) {
     Changed();
     if (IsActive()) {
         _onUpdate = std::move(callback);
-        _hasOnUpdate = static_cast<bool>(_onUpdate);
+        Set(kHasOnUpdate, static_cast<bool>(_onUpdate));
     }
     return *this;
 }
@@ -186,13 +187,13 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
 }
 
 bool Tween::TargetAlive() const {
-    return !_hasTarget || !IsNull(_target.lock());
+    return !Has(kHasTarget) || !IsNull(_target.lock());
 }
 
 void Tween::ReleaseFunctions() {
     _onStart = nullptr;
     _onUpdate = nullptr;
-    _hasOnUpdate = false;
+    Set(kHasOnUpdate, false);
     _onComplete = nullptr;
 }
 
@@ -212,7 +213,7 @@ void Tween::Call(const std::function<void()>& callback, const char* what) {
 }
 
 void Tween::Start() {
-    _started = true;
+    Set(kStarted, true);
     Startup();
     Call(_onStart, "OnStart");
 }
@@ -222,12 +223,14 @@ void Tween::Start() {
 struct Tween::Busy {
     Busy(Tween& t, bool completing) : tween(t), completion(completing) {
         ++tween._depth;
-        tween._completing = tween._completing || completing;
+        if (completing) {
+            tween.Set(kCompleting, true);
+        }
     }
     ~Busy() {
         --tween._depth;
         if (completion) {
-            tween._completing = false;
+            tween.Set(kCompleting, false);
         }
     }
     Tween& tween;
@@ -257,14 +260,14 @@ bool Tween::Step(float dt) {
         return false;
     }
     if (!TargetAlive()) {
-        _killed = true;
+        Set(kKilled, true);
         return false;
     }
-    if (_paused) {
+    if (Has(kPaused)) {
         return true;
     }
     double step = dt;
-    if (!_started) {
+    if (!Has(kStarted)) {
         _delayElapsed += step;
         if (_delayElapsed + kTimeSlack < _delay) {
             return true;
@@ -275,7 +278,7 @@ bool Tween::Step(float dt) {
             return false;
         }
         if (!TargetAlive()) {
-            _killed = true;
+            Set(kKilled, true);
             return false;
         }
     }
@@ -285,7 +288,7 @@ bool Tween::Step(float dt) {
     Call(_onUpdate, "OnUpdate");
     if (done && IsActive()) {
         _elapsed = _duration;
-        _completed = true;
+        Set(kCompleted, true);
         Call(_onComplete, "OnComplete");
         return false;
     }
@@ -294,12 +297,12 @@ bool Tween::Step(float dt) {
 
 void Tween::Complete() {
     Changed();
-    if (_completing || !IsActive() || !TargetAlive()) {
+    if (Has(kCompleting) || !IsActive() || !TargetAlive()) {
         return;
     }
     {
         Busy busy(*this, true);
-        if (!_started) {
+        if (!Has(kStarted)) {
             Start();
         }
         if (IsActive()) {
@@ -308,7 +311,7 @@ void Tween::Complete() {
             Call(_onUpdate, "OnUpdate");
         }
         if (IsActive()) {
-            _completed = true;
+            Set(kCompleted, true);
             Call(_onComplete, "OnComplete");
         }
     }
@@ -318,13 +321,13 @@ void Tween::Complete() {
 void Tween::Kill(bool complete) {
     Changed();
     if (complete) {
-        if (_completing) {
+        if (Has(kCompleting)) {
             // Its own setter or callback asks again: the completion under way finishes it.
             return;
         }
         Complete();
     }
-    _killed = true;
+    Set(kKilled, true);
     ReleaseIfDone();
 }
 

@@ -50,22 +50,22 @@ public:
     void Play();
 
     // Neither finished nor killed.
-    bool IsActive() const { return !_killed && !_completed; }
-    bool IsPlaying() const { return IsActive() && _started && !_paused; }
-    bool IsComplete() const { return _completed; }
-    bool HasStarted() const { return _started; }
+    bool IsActive() const { return (_flags & (kKilled | kCompleted)) == 0; }
+    bool IsPlaying() const { return (_flags & (kKilled | kCompleted | kStarted | kPaused)) == kStarted; }
+    bool IsComplete() const { return Has(kCompleted); }
+    bool HasStarted() const { return Has(kStarted); }
     float Duration() const { return _duration; }
     float Elapsed() const;
     float Delay() const { return _delay; }
     Ease GetEase() const { return _ease; }
-    bool IsRelative() const { return _relative; }
+    bool IsRelative() const { return Has(kRelative); }
     // The object the tween acts on (null for a tween of a plain value).
     std::shared_ptr<Object> Target() const { return _target.lock(); }
 
     // Internal: one frame of `dt` scaled seconds; false once the tween is done.
     bool Advance(float dt);
     // Internal: true when the tween was made in the frame `frame` while it ran.
-    bool MadeInFrame(int64_t frame) const { return _madeInFrame && _frame == frame; }
+    bool MadeInFrame(int64_t frame) const { return Has(kMadeInFrame) && _frame == frame; }
     // Internal: the batch that steps this tween with others of its kind (null: it is stepped on its own).
     TweenBatch* Batch() const { return _batch; }
     // Internal, for batches: takes this frame's step of `dt` when it is a plain one (see TweenBatch) and
@@ -73,7 +73,8 @@ public:
     bool BeginBatchedStep(float dt, float& progress) {
         // The steps of Step that end in Apply and the update callback, nothing else: a started, playing
         // tween of no target, without an update callback, that does not reach its end in this step.
-        if (!IsActive() || _hasTarget || _paused || !_started || _hasOnUpdate || _depth != 0 || _completing) {
+        constexpr unsigned kTested = kStarted | kCompleted | kKilled | kPaused | kHasTarget | kCompleting | kHasOnUpdate;
+        if ((_flags & kTested) != kStarted || _depth != 0) {
             return false;
         }
         const double elapsed = _elapsed + static_cast<double>(dt);
@@ -82,7 +83,6 @@ public:
         }
         progress = EvaluateEase(_ease, static_cast<float>(elapsed / _duration));
         _heldElapsed = elapsed;
-        _held = true;
         ++_depth;
         return true;
     }
@@ -90,13 +90,12 @@ public:
     // call, and the elapsed time moves on; `last`: the last call the batch made, after which the step goes
     // on as Advance's does once the value is set (the update callback, which that call may have given).
     void EndBatchedStep(bool reached, bool last) {
-        _held = false;
         if (reached) {
             // A completion during the call (Kill(true) from the setter) has set the elapsed time itself.
-            if (!_completed) {
+            if (!Has(kCompleted)) {
                 _elapsed = _heldElapsed;
             }
-            if (last && _hasOnUpdate) {
+            if (last && Has(kHasOnUpdate)) {
                 Call(_onUpdate, "OnUpdate");
             }
         }
@@ -122,6 +121,22 @@ protected:
 
 private:
     struct Busy;
+    // The tween's state, one bit each in _flags.
+    enum Flag : std::uint16_t {
+        kStarted = 1U << 0,
+        kCompleted = 1U << 1,
+        kKilled = 1U << 2,
+        kPaused = 1U << 3,
+        kHasTarget = 1U << 4,
+        kCompleting = 1U << 5,  // a completion is under way
+        kHasOnUpdate = 1U << 6,  // _onUpdate holds a callback
+        kMadeInFrame = 1U << 7,  // made in the frame _frame while it ran
+        kRelative = 1U << 8,
+    };
+    bool Has(Flag flag) const { return (_flags & flag) != 0; }
+    void Set(Flag flag, bool on) {
+        _flags = static_cast<std::uint16_t>(on ? (_flags | flag) : (_flags & ~static_cast<unsigned>(flag)));
+    }
     // The player's tolerance for "the time has come".
     static constexpr double kTimeSlack = 1e-9;
     bool TargetAlive() const;
@@ -139,29 +154,23 @@ private:
     std::function<void()> _onStart;
     std::function<void()> _onUpdate;
     std::function<void()> _onComplete;
-    // What every frame's step reads comes last, side by side and next to a subclass's own fields.
-    TweenBatch* _batch = nullptr;
+    // What every frame's step reads fills the start of one cache line of its own, and a subclass's first
+    // fields follow in the same line: the frame steps thousands of tweens one after another, each a
+    // separate object, so each further line a step touches is a further cache miss.
+    alignas(64) TweenBatch* _batch = nullptr;
     // Elapsed times add up the frames' steps in double precision, as the player's clock does, so that a
     // tween of d seconds ends in the same frame as a delayed call or destruction due d seconds after it
     // was made.
     double _elapsed = 0.0;
-    // A batch holds this frame's step (BeginBatchedStep); the elapsed time it moves on to.
+    // The elapsed time a step that a batch holds (BeginBatchedStep) moves on to.
     double _heldElapsed = 0.0;
+    int64_t _frame = 0;
     float _duration;
     Ease _ease = Ease::Unset;
-    bool _held = false;
-    bool _relative = false;
-    bool _started = false;
-    bool _completed = false;
-    bool _killed = false;
-    bool _paused = false;
-    bool _hasTarget = false;
-    bool _madeInFrame = false;
-    bool _completing = false;
-    bool _hasOnUpdate = false;  // _onUpdate holds a callback
     // Steps and completions of this tween under way (its setter or callbacks may start another).
     int _depth = 0;
-    int64_t _frame = 0;
+    // The Flag bits: a batched step tests its flags in one go.
+    std::uint16_t _flags = 0;
 };
 
 // A tween of a value of type T through a getter and a setter, blended by `lerp`.

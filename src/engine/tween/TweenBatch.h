@@ -33,7 +33,8 @@ public:
                             std::int64_t frame) = 0;
     // A tween was changed while the batch's calls run: it stops after the call under way.
     virtual void Stop() = 0;
-    // Whether the batch's calls have come to `tween`, one of the run whose step it holds.
+    // Whether the batch's calls under way hold the step of `tween` and have come to it (false when no call
+    // runs or the tween is not among them).
     virtual bool Reached(const Tween& tween) const = 0;
 };
 
