@@ -36,10 +36,7 @@ float Elastic(float t, float period, bool out) {
 
 }  // namespace
 
-float EvaluateEase(Ease ease, float t) {
-    if (ease == Ease::Unset) {
-        ease = kDefaultEase;
-    }
+float detail::EvaluateOtherEase(Ease ease, float t) {
     switch (ease) {
         case Ease::InSine:
             return 1.0f - std::cos(t * kPi / 2.0f);
@@ -49,8 +46,6 @@ float EvaluateEase(Ease ease, float t) {
             return -0.5f * (std::cos(kPi * t) - 1.0f);
         case Ease::InQuad:
             return t * t;
-        case Ease::OutQuad:
-            return -t * (t - 2.0f);
         case Ease::InOutQuad:
             t *= 2.0f;
             if (t < 1.0f) {

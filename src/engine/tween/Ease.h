@@ -46,8 +46,19 @@ enum class Ease {
 // The ease tweens use when none is set.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 
+namespace detail {
+// Every ease but the default one.
+float EvaluateOtherEase(Ease ease, float t);
+}  // namespace detail
+
 // The eased value of progress `t` (0 to 1; 0 maps to 0 and 1 to 1 for every ease). Unknown values
-// ease linearly.
-float EvaluateEase(Ease ease, float t);
+// ease linearly. The default ease, which most tweens keep, is worked out inline.
+inline float EvaluateEase(Ease ease, float t) {
+    static_assert(kDefaultEase == Ease::OutQuad);
+    if (ease == Ease::Unset || ease == Ease::OutQuad) {
+        return -t * (t - 2.0f);
+    }
+    return detail::EvaluateOtherEase(ease, t);
+}
 
 }  // namespace engine
