@@ -1,9 +1,10 @@
 // Lua functions reached from the frame loop, 10,000 per frame, against a plain Lua loop calling the
 // same closures: script behaviours (their update functions), behaviours of C++ that call a script
-// function in their Update, number tweens made by scripts (their setter runs every frame), and routines
-// that call a script function every frame; and a C++ loop calling the same closures through plain
-// lua_pcall, the least a C++ caller pays. Each iteration is one frame (Player::Step) or one pass of a
-// plain loop; "per_update" is the time per script function called.
+// function in their Update, number tweens made by scripts (their setter runs every frame), tweens whose
+// update callback is a script function, and routines that call a script function every frame; and a C++
+// loop calling the same closures through plain lua_pcall, the least a C++ caller pays. Each iteration is
+// one frame (Player::Step) or one pass of a plain loop; "per_update" is the time per script function
+// called.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -195,6 +196,25 @@ void BM_FrameTweenSetters(benchmark::State& state) {
     s.Frames(state);
 }
 BENCHMARK(BM_FrameTweenSetters)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
+
+// Tweens of a canvas group's alpha made by a script, each calling its update callback every frame. Update
+// callbacks take no arguments, so these closures count calls instead of adding up a number.
+void BM_FrameTweenUpdateCallbacks(benchmark::State& state) {
+    Scene s;
+    s.env
+        .Load(R"(
+            local n = ...
+            local group = SceneObject("panel"):AddComponent("CanvasGroup")
+            for i = 1, n do
+                local t = 0
+                Tweens.Fade(group, 0, 1e9):OnUpdate(function() t = t + 1 end)
+            end
+        )",
+              "tweens")
+        .Call(kUpdates);
+    s.Frames(state);
+}
+BENCHMARK(BM_FrameTweenUpdateCallbacks)->Unit(benchmark::kMicrosecond)->Apply(Iterations);
 
 // Routines that call their script function once per frame.
 engine::Routine EveryFrame(LuaFunction<void(float)> f) {

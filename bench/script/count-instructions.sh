@@ -26,9 +26,11 @@ pairs=(
     "BehaviourUpdates frame BM_PlainLuaLoop MeasuredLoop BM_FrameBehaviourUpdates MeasuredFrame 10000"
     "TweenSetters frame BM_PlainLuaLoop MeasuredLoop BM_FrameTweenSetters MeasuredFrame 10000"
     "RoutineCallbacks frame BM_PlainLuaLoop MeasuredLoop BM_FrameRoutineCallbacks MeasuredFrame 10000"
+    "TweenUpdateCallbacks frame BM_PlainLuaLoop MeasuredLoop BM_FrameTweenUpdateCallbacks MeasuredFrame 10000"
     "ProtectedCalls frame BM_PlainLuaLoop MeasuredLoop BM_PlainProtectedCalls MeasuredCalls 10000"
     "BehaviourUpdatesVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameBehaviourUpdates MeasuredFrame 10000"
     "RoutineCallbacksVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameRoutineCallbacks MeasuredFrame 10000"
+    "TweenUpdateCallbacksVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameTweenUpdateCallbacks MeasuredFrame 10000"
     "CallsInOneProtectedCall frame BM_PlainLuaLoop MeasuredLoop BM_PlainCallsInOneProtectedCall MeasuredBatchedCalls 10000"
 )
 declare -A counted=()

@@ -51,7 +51,9 @@ void RunFrame() {
     // Tweens made by callbacks during this pass join it (with no time of this frame).
     bool finished = false;
     for (std::size_t i = 0; i < r.tweens.size(); ++i) {
-        std::shared_ptr<Tween> t = r.tweens[i];
+        // The runner's entry owns the tween all through its step: entries go only below, once a step has
+        // ended, and callbacks hold their tween themselves.
+        Tween* t = r.tweens[i].get();
         if (TweenBatch* batch = t->Batch(); batch != nullptr && !t->MadeInFrame(frame)) {
             if (const std::size_t done = RunBatch(r, i, batch, frame, dt); done > 0) {
                 // All but the last one stepped are still running.
@@ -102,6 +104,7 @@ std::vector<std::shared_ptr<Tween>> Running() {
 Tween::Tween(float duration, const std::shared_ptr<Object>& target)
     : Object("Tween"),
       _target(target),
+      _targetObject(target.get()),
       _duration(duration > 0.0f ? duration : 0.0f) {
     Player* p = Player::Current();
     Set(kHasTarget, target != nullptr);
@@ -164,7 +167,7 @@ Tween& Tween::SetRelative(bool relative) {
 Tween& Tween::OnStart(std::function<void()> callback) {
     Changed();
     if (IsActive()) {
-        _onStart = std::move(callback);
+        _onStart = Share(std::move(callback));
     }
     return *this;
 }
@@ -172,7 +175,7 @@ Tween& Tween::OnStart(std::function<void()> callback) {
 Tween& Tween::OnUpdate(std::function<void()> callback) {
     Changed();
     if (IsActive()) {
-        _onUpdate = std::move(callback);
+        _onUpdate = Share(std::move(callback));
         Set(kHasOnUpdate, static_cast<bool>(_onUpdate));
     }
     return *this;
@@ -181,13 +184,15 @@ Tween& Tween::OnUpdate(std::function<void()> callback) {
 Tween& Tween::OnComplete(std::function<void()> callback) {
     Changed();
     if (IsActive()) {
-        _onComplete = std::move(callback);
+        _onComplete = Share(std::move(callback));
     }
     return *this;
 }
 
 bool Tween::TargetAlive() const {
-    return !Has(kHasTarget) || !IsNull(_target.lock());
+    // Engine objects live and die on the main thread, where tweens run: a target that has not expired
+    // stays alive for this read.
+    return !Has(kHasTarget) || (!_target.expired() && !_targetObject->IsDestroyed());
 }
 
 void Tween::ReleaseFunctions() {
@@ -197,16 +202,23 @@ void Tween::ReleaseFunctions() {
     _onComplete = nullptr;
 }
 
-void Tween::Call(const std::function<void()>& callback, const char* what) {
+Tween::Callback Tween::Share(std::function<void()> callback) {
+    if (!callback) {
+        return nullptr;
+    }
+    return std::make_shared<const std::function<void()>>(std::move(callback));
+}
+
+void Tween::Call(const Callback& callback, const char* what) {
     if (!callback) {
         return;
     }
-    // The callback may drop the last other reference to this tween, and may kill it (which drops the
-    // callback itself): both the tween and the callback are held for the call.
-    auto self = SharedAs<Tween>();
-    std::function<void()> held = callback;
+    // The callback may drop the last other reference to this tween, and may replace or drop itself (a new
+    // callback, a kill): both the tween and the callback are held for the call.
+    const std::shared_ptr<Tween> self(weak_from_this().lock(), this);
+    const Callback held = callback;
     try {
-        held();
+        (*held)();
     } catch (...) {
         Debug::LogCurrentException(std::string("Tween.") + what + ": ");
     }

@@ -73,7 +73,8 @@ public:
     bool BeginBatchedStep(float dt, float& progress) {
         // The steps of Step that end in Apply and the update callback, nothing else: a started, playing
         // tween of no target, without an update callback, that does not reach its end in this step.
-        constexpr unsigned kTested = kStarted | kCompleted | kKilled | kPaused | kHasTarget | kCompleting | kHasOnUpdate;
+        constexpr unsigned kTested =
+            kStarted | kCompleted | kKilled | kPaused | kHasTarget | kCompleting | kHasOnUpdate;
         if ((_flags & kTested) != kStarted || _depth != 0) {
             return false;
         }
@@ -128,7 +129,7 @@ private:
         kKilled = 1U << 2,
         kPaused = 1U << 3,
         kHasTarget = 1U << 4,
-        kCompleting = 1U << 5,  // a completion is under way
+        kCompleting = 1U << 5,   // a completion is under way
         kHasOnUpdate = 1U << 6,  // _onUpdate holds a callback
         kMadeInFrame = 1U << 7,  // made in the frame _frame while it ran
         kRelative = 1U << 8,
@@ -144,16 +145,20 @@ private:
     void Start();
     // Releases the functions once the tween is done and none of its own steps is running.
     void ReleaseIfDone();
-    void Call(const std::function<void()>& callback, const char* what);
+    // A callback, shared so that a call can hold it without copying the function (see Call).
+    using Callback = std::shared_ptr<const std::function<void()>>;
+    static Callback Share(std::function<void()> callback);
+    void Call(const Callback& callback, const char* what);
     // Tells a batch whose calls are under way that a tween changed.
     static void Changed();
 
     float _delay = 0.0f;
     double _delayElapsed = 0.0;
     std::weak_ptr<Object> _target;
-    std::function<void()> _onStart;
-    std::function<void()> _onUpdate;
-    std::function<void()> _onComplete;
+    Object* _targetObject;  // what _target points to, read only while _target has not expired
+    Callback _onStart;
+    Callback _onUpdate;
+    Callback _onComplete;
     // What every frame's step reads fills the start of one cache line of its own, and a subclass's first
     // fields follow in the same line: the frame steps thousands of tweens one after another, each a
     // separate object, so each further line a step touches is a further cache miss.

@@ -165,6 +165,36 @@ TEST(TweenTest, KillingATargetsTweensAndFailingCallbacks) {
     EXPECT_FALSE(b->IsActive());
 }
 
+TEST(TweenTest, ACallbackThatReplacesOrDropsItselfFinishesItsCall) {
+    // Each callback gives its tween another callback of its own kind, or none, and then still reads what it
+    // holds (a string, which under the address sanitizer shows a callback freed during its own call).
+    Fixture f;
+    auto tween = Tweens::LocalMoveX(f.t, 1, 1.0f);
+    std::string update = "update";
+    tween->OnUpdate([&f, &tween, update] {
+        tween->OnUpdate([&f] { f.calls.push_back("second update"); });
+        f.calls.push_back(update);
+    });
+    std::string complete = "complete";
+    tween->OnComplete([&f, &tween, complete] {
+        tween->OnComplete(nullptr);
+        f.calls.push_back(complete);
+    });
+    f.world.Step(0.25);
+    f.world.Step(0.25);
+    tween->Kill(true);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"update", "second update", "second update", "complete"}));
+    // Killing the tween from its own callback lets go of the callback only once the call is over.
+    auto killed = Tweens::LocalMoveX(f.t, 2, 1.0f);
+    killed->OnUpdate([&f, &killed, update] {
+        killed->Kill();
+        f.calls.push_back(update);
+    });
+    f.world.Step(0.25);
+    EXPECT_FALSE(killed->IsActive());
+    EXPECT_EQ(f.calls.back(), "update");
+}
+
 TEST(TweenTest, AxisTweensRunSideBySideAndRotationsTakeTheShortestWay) {
     Fixture f;
     auto x = Tweens::LocalMoveX(f.t, 8, 1.0f);
