@@ -3,6 +3,7 @@
 // per-axis and rotation tweens, canvas-group fades and plain floats. Steps of 0.25 s keep the sums exact.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/testing/World.h"
+#include "engine/tween/Tween.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
 #include "engine/uikit/CanvasGroup.h"
@@ -147,6 +149,21 @@ TEST(TweenTest, ATweenOfADestroyedTargetEndsWithoutCallbacks) {
     f.world.Step(1.0);
     EXPECT_FALSE(tween->IsActive());
     EXPECT_TRUE(f.calls.empty());
+    // A target whose last owner lets go without destroying it is gone too; its tween's step reads nothing
+    // of it (under the address sanitizer, a read would show).
+    auto owner = std::make_shared<Object>("owner");
+    float value = 0.0f;
+    auto orphan =
+        Tweener<float>::Create([&] { return value; }, [&](const float& v) { value = v; }, 1.0f, 1.0f, owner,
+                               [](const float& a, const float& b, float t) { return a + (b - a) * t; },
+                               [](const float& a, const float& b) { return a + b; });
+    f.world.Step(0.25);
+    EXPECT_GT(value, 0.0f);
+    owner.reset();
+    const float was = value;
+    f.world.Step(0.25);
+    EXPECT_FALSE(orphan->IsActive());
+    EXPECT_EQ(value, was);
 }
 
 TEST(TweenTest, KillingATargetsTweensAndFailingCallbacks) {
