@@ -1,13 +1,13 @@
 // The tween batch of one script state (see TweenBatch): it makes the plain steps of a run of the state's
 // number tweens (ScriptNumberTween) in one protected Lua call.
 //
-// The call goes to one of a few Lua functions made once per state, each of which takes a fixed number of
-// setter and value pairs as its parameters and calls setter(value) for each in order, one call per line:
-// the stack carries everything a run needs, so nothing is written to a table and no loop runs in Lua.
-// After a call in which a tween was changed, Stop puts a function that raises a mark in the place of the
-// next setter (a local of the function under way), and the protected call ends there. An error raised in a
-// setter ends the protected call after it is logged with the tween's text; the runner goes on after that
-// tween.
+// The call goes to one of a few Lua functions made once per state, each of which takes the registry and a
+// fixed number of pairs of a setter's registry slot and its value as its parameters and calls
+// registry[slot](value) for each in order, one call per line: the stack carries everything a run needs, so
+// nothing is written to a table and no loop runs in Lua. After a call in which a tween was changed, Stop
+// puts a table whose every slot is a function that raises a mark in the place of the registry (a local of
+// the function under way), and the protected call ends at the next call. An error raised in a setter ends
+// the protected call after it is logged with the tween's text; the runner goes on after that tween.
 //
 // Ownership: the state's registry and each of its number tweens hold the batch; once the state is closed
 // the batch calls nothing. Main thread only.

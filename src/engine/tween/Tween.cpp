@@ -213,8 +213,8 @@ void Tween::Call(const Callback& callback, const char* what) {
     if (!callback) {
         return;
     }
-    // The callback may drop the last other reference to this tween, and may replace or drop itself (a new
-    // callback, a kill): both the tween and the callback are held for the call.
+    // The callback may drop the last other reference to this tween, and may give its tween another callback
+    // of its kind or none: both the tween and the callback are held for the call.
     const std::shared_ptr<Tween> self(weak_from_this().lock(), this);
     const Callback held = callback;
     try {
