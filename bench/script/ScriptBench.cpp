@@ -1,10 +1,10 @@
 // The bridge's hot paths against the same operations written directly on the Lua C API, side by side in
 // one process and one Lua state: a free function, a member call, a field read, a field write (of a member
 // bound by Class<>.Field, and of one declared with the type registry, as components' authored members
-// are), returning a new object (and a new value), and C++ calling a Lua function. Each benchmark runs its operation kOps
-// times per iteration (in a Lua loop, or a C++ loop for calls into Lua); "allocs/op" counts the heap
-// allocations per operation, C++ and Lua together. bench/pairs.txt pairs each bridge benchmark with its
-// raw reference; ./dev bench prints their ratios, and count-instructions.sh counts the instructions of
+// are), returning a new object (and a new value), and C++ calling a Lua function. Each benchmark runs its
+// operation kOps times per iteration (in a Lua loop, or a C++ loop for calls into Lua); "allocs/op" counts
+// the heap allocations per operation, C++ and Lua together. bench/pairs.txt pairs each bridge benchmark with
+// its raw reference; ./dev bench prints their ratios, and count-instructions.sh counts the instructions of
 // each pair.
 #include <benchmark/benchmark.h>
 

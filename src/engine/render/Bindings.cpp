@@ -92,8 +92,7 @@ void RegisterTextures(LuaEnv& env) {
         .Method("GetPixelBilinear", &Texture2D::GetPixelBilinear,
                 "(u, v) Sampled at normalised coordinates (clamped to 0..1)")
         .Method("Resize", &Texture2D::Resize, "(width, height) New size, pixels cleared.")
-        .Method("Apply", &Texture2D::Apply,
-                "Hands the pixels to the device; the memory copy stays readable");
+        .Method("Apply", &Texture2D::Apply, "Hands the pixels to the device; the memory copy stays readable");
 
     Class<RenderTexture, Texture>(env, "RenderTexture",
                                   R"md(Hand temporaries back within the frame that borrowed them.)md")

@@ -184,8 +184,7 @@ T& SelfAt(lua_State* L, const std::string* name) {
         ThrowExpected(L, 1, ClassNameFor(L, TypeId<T>(), typeid(T)));
     }
     if (b->object != nullptr && b->object->IsDestroyed()) {
-        throw ScriptError(
-            DestroyedMessage(name != nullptr ? *name : RunningCallable<Impl>(L)->name, {}));
+        throw ScriptError(DestroyedMessage(name != nullptr ? *name : RunningCallable<Impl>(L)->name, {}));
     }
     return *static_cast<T*>(p);
 }

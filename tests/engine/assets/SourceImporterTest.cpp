@@ -107,7 +107,8 @@ TEST(SourceImporter, AShadersProgramsRenderStatesKeywordSetsAndDefaultsSurviveAB
     const ShaderData d = DecodeAsset(AssetKind::Shader, EncodeAsset(a), "test").As<ShaderData>();
     ASSERT_EQ(d.passes.size(), 2u);
     const ShaderPass& add = d.passes[0];
-    EXPECT_EQ(add.program, "uniform vec4 _Tint;\n#ifdef FRAGMENT\nvoid main() { out_Color = _Tint; }\n#endif\n");
+    EXPECT_EQ(add.program,
+              "uniform vec4 _Tint;\n#ifdef FRAGMENT\nvoid main() { out_Color = _Tint; }\n#endif\n");
     EXPECT_EQ(add.programFile, "Shaders/Glow.shader");
     EXPECT_TRUE(add.state.blend);
     EXPECT_EQ(add.state.srcColor, BlendFactor::SrcAlpha);
@@ -134,7 +135,8 @@ TEST(SourceImporter, AShadersProgramsRenderStatesKeywordSetsAndDefaultsSurviveAB
     shader.passes = d.passes;
     shader.keywords = d.keywords;
     EXPECT_EQ(shader.VariantKeywords(0, {}), std::vector<std::string>{});
-    EXPECT_EQ(shader.VariantKeywords(0, {"GLOW_HARD", "FOG"}), (std::vector<std::string>{"GLOW_HARD", "FOG"}));
+    EXPECT_EQ(shader.VariantKeywords(0, {"GLOW_HARD", "FOG"}),
+              (std::vector<std::string>{"GLOW_HARD", "FOG"}));
     Shader::EnableKeyword("GLOW_SOFT");
     EXPECT_EQ(shader.VariantKeywords(0, {"GLOW_HARD"}), std::vector<std::string>{"GLOW_SOFT"});
 
@@ -219,9 +221,12 @@ TEST(SourceImporter, InvalidSourcesAreRefusedNamingFileAndReason) {
         {"a.anim", R"({"wrapMode": "sometimes"})", "unknown wrap mode sometimes"},
         {"a.sprite", R"({"rect": [0, 0, 1, 1]})", "a sprite needs \"texture\""},
         {"a.shader", R"({"passes": []})", "a shader needs \"name\""},
-        {"a.shader", R"({"name": "S", "passes": [{"blend": ["One", "Often"]}]})", "unknown blend factor often"},
-        {"a.shader", R"({"name": "S", "passes": [{"blend": ["One"]}]})", "an array of two or four blend factors"},
-        {"a.shader", R"({"name": "S", "passes": [{"zTest": "sometimes"}]})", "zTest: unknown value sometimes"},
+        {"a.shader", R"({"name": "S", "passes": [{"blend": ["One", "Often"]}]})",
+         "unknown blend factor often"},
+        {"a.shader", R"({"name": "S", "passes": [{"blend": ["One"]}]})",
+         "an array of two or four blend factors"},
+        {"a.shader", R"({"name": "S", "passes": [{"zTest": "sometimes"}]})",
+         "zTest: unknown value sometimes"},
         {"a.shader", R"({"name": "S", "passes": [{"zWrite": 1}]})", "zWrite must be true or false"},
         {"a.shader", R"({"name": "S", "passes": [{"multiCompile": ["A"]}]})", "an array of keyword arrays"},
         {"a.shader", R"({"name": "S", "properties": {"_T": "purple"}})", "a texture default is"},

@@ -290,11 +290,14 @@ TEST(Routine, EveryWaitForTheEndOfTheFrameIsResumed) {
         Log expected;
     };
     const std::vector<Case> cases = {
-        {"waits again from its end-of-frame step", [](Host*, Log& l) { return EndOfThreeFrames(l); },
+        {"waits again from its end-of-frame step",
+         [](Host*, Log& l) { return EndOfThreeFrames(l); },
          {"2 end", "3 end", "4 end"}},
         {"waits in a nested routine after a next-frame wait",
-         [](Host*, Log& l) { return NextFrameThenAChild(l); }, {"2 child end", "2 after the child"}},
-        {"started from an end-of-frame step", [](Host* h, Log& l) { return StartsAnotherAtTheEnd(h, l); },
+         [](Host*, Log& l) { return NextFrameThenAChild(l); },
+         {"2 child end", "2 after the child"}},
+        {"started from an end-of-frame step",
+         [](Host* h, Log& l) { return StartsAnotherAtTheEnd(h, l); },
          {"2 starter", "2 started", "3 started, end"}},
     };
     for (const auto& c : cases) {

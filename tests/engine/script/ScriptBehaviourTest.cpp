@@ -154,7 +154,8 @@ TEST_F(ScriptBehaviourTest, DestroyedBehavioursAreNotCalledAndLetGoOfTheirFuncti
     // The first collection lets go of the behaviours, the second of the functions they held.
     env.FullCollect();
     env.FullCollect();
-    EXPECT_EQ(TextOf("local n = 0 for i = 1, 12 do if held[i] then n = n + 1 end end return tostring(n)"), "4");
+    EXPECT_EQ(TextOf("local n = 0 for i = 1, 12 do if held[i] then n = n + 1 end end return tostring(n)"),
+              "4");
 }
 
 // A pass where few behaviours have a function skips the others; where most have one, the others are given
