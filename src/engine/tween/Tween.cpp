@@ -51,8 +51,8 @@ void RunFrame() {
     // Tweens made by callbacks during this pass join it (with no time of this frame).
     bool finished = false;
     for (std::size_t i = 0; i < r.tweens.size(); ++i) {
-        // The runner's entry owns the tween all through its step: entries go only below, once a step has
-        // ended, and callbacks hold their tween themselves.
+        // The runner's entry owns the tween all through its step and its callbacks: entries go only below,
+        // once the step has ended.
         Tween* t = r.tweens[i].get();
         if (TweenBatch* batch = t->Batch(); batch != nullptr && !t->MadeInFrame(frame)) {
             if (const std::size_t done = RunBatch(r, i, batch, frame, dt); done > 0) {
@@ -213,9 +213,10 @@ void Tween::Call(const Callback& callback, const char* what) {
     if (!callback) {
         return;
     }
-    // The callback may drop the last other reference to this tween, and may give its tween another callback
-    // of its kind or none: both the tween and the callback are held for the call.
-    const std::shared_ptr<Tween> self(weak_from_this().lock(), this);
+    // The callback may drop every other reference to this tween: the runner's entry still holds it, since a
+    // tween gets a call only while it is active or finishing, and an entry goes only in the runner's pass
+    // once the tween's own step there has ended. The callback may also give its tween another callback of
+    // its kind or none, so the one under way is held for the call.
     const Callback held = callback;
     try {
         (*held)();

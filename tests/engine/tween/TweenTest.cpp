@@ -210,6 +210,18 @@ TEST(TweenTest, ACallbackThatReplacesOrDropsItselfFinishesItsCall) {
     f.world.Step(0.25);
     EXPECT_FALSE(killed->IsActive());
     EXPECT_EQ(f.calls.back(), "update");
+    // A callback that lets go of the last handle to its tween and kills it still has its tween for the rest
+    // of the call; the tween is freed once the runner's pass has ended its step.
+    auto only = Tweens::LocalMoveX(f.t, 3, 1.0f);
+    std::weak_ptr<Tween> watch = only;
+    only->OnUpdate([&f, &only, raw = only.get()] {
+        only.reset();
+        raw->Kill();
+        f.calls.push_back(raw->IsActive() ? "still active" : "ended in its call");
+    });
+    f.world.Step(0.25);
+    EXPECT_EQ(f.calls.back(), "ended in its call");
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(TweenTest, AxisTweensRunSideBySideAndRotationsTakeTheShortestWay) {
