@@ -310,3 +310,146 @@ TEST_F(TweenScriptTest, NumberTweensSteppedTogetherKeepTheOrderAndSeeEachOthersC
 }
 
 }  // namespace
+
+namespace {
+
+// Tweens of engine objects whose update callbacks are script functions are stepped a run at a time as
+// well; each case's frames must come out as stepping them one by one does: in order, each callback after
+// its own tween's value is set and before the next tween's, with what an earlier callback of the frame
+// changed in force at once, a failing callback logged and the others going on.
+TEST_F(TweenScriptTest, UpdateCallbacksSteppedTogetherKeepTheOrderAndSeeEachOthersChanges) {
+    struct Case {
+        const char* name;
+        const char* script;  // makes the tweens of the groups g[1..80]; their calls go to `log`
+        int frames;
+        const char* expected;
+        const char* logged = nullptr;  // the one error logged, if any
+    };
+    const Case cases[] = {
+        {"seventy fades read their own group and the next one, among a number tween and a fade without "
+         "callback",
+         R"(
+            calls = 0
+            for i = 1, 70 do
+                local t = Tweens.Fade(g[i], 0, 1):SetEase(Ease.Linear)
+                if i ~= 30 then
+                    t:OnUpdate(function()
+                        calls = calls + 1
+                        if i == 1 or i == 64 or i == 65 or i == 70 then
+                            log[#log + 1] = i .. "=" .. g[i].alpha .. "/" .. g[i + 1].alpha
+                        end
+                    end)
+                end
+                if i == 35 then
+                    Tweens.Float(0, 1, 1, function(v) log[#log + 1] = "f" .. v end):SetEase(Ease.Linear)
+                end
+            end
+            after = function() log[#log + 1] = "calls " .. calls .. " " .. g[30].alpha end
+         )",
+         3,
+         "1=0.75/1.0 f0.25 64=0.75/1.0 65=0.75/1.0 70=0.75/1.0 "
+         "1=0.5/0.75 f0.5 64=0.5/0.75 65=0.5/0.75 70=0.5/1.0 "
+         "1=0.25/0.5 f0.75 64=0.25/0.5 65=0.25/0.5 70=0.25/1.0 calls 207 0.25"},
+        {"a callback kills a later tween, pauses one, replaces one's callback, removes one's, destroys one's "
+         "group and kills its own; a later one replaces its own",
+         R"(
+            local t = {}
+            for i = 1, 7 do
+                t[i] = Tweens.Fade(g[i], 0, 1):SetEase(Ease.Linear)
+                    :OnUpdate(function() log[#log + 1] = "u" .. i .. "=" .. g[i].alpha end)
+            end
+            t[1]:OnUpdate(function()
+                log[#log + 1] = "u1=" .. g[1].alpha
+                if g[1].alpha == 0.5 then
+                    t[2]:Kill()
+                    t[3]:Pause()
+                    t[4]:OnUpdate(function() log[#log + 1] = "new4=" .. g[4].alpha end)
+                    t[5]:OnUpdate(nil)
+                    Object.Destroy(g[6])
+                    t[1]:Kill()
+                end
+            end)
+            t[7]:OnUpdate(function()
+                local was = "u7=" .. g[7].alpha
+                if g[7].alpha == 0.5 then
+                    t[7]:OnUpdate(function() log[#log + 1] = "w7=" .. g[7].alpha end)
+                    collectgarbage()
+                end
+                log[#log + 1] = was
+            end)
+            after = function()
+                log[#log + 1] = tostring(t[1].isActive) .. " " .. tostring(t[2].isActive) .. " " ..
+                    t[3].elapsed .. " " .. tostring(t[6].isActive) .. " " .. g[2].alpha .. " " .. g[3].alpha ..
+                    " " .. g[5].alpha
+            end
+         )",
+         3,
+         "u1=0.75 u2=0.75 u3=0.75 u4=0.75 u5=0.75 u6=0.75 u7=0.75 u1=0.5 new4=0.5 u7=0.5 new4=0.25 w7=0.25 "
+         "false false 0.25 false 0.75 0.75 0.25"},
+        {"each callback reads its own and the other tween's elapsed time",
+         R"(
+            local a, b
+            a = Tweens.Fade(g[1], 0, 1):OnUpdate(function() log[#log + 1] = "a:" .. a.elapsed .. "/" .. b.elapsed end)
+            b = Tweens.Fade(g[2], 0, 1):OnUpdate(function() log[#log + 1] = "b:" .. a.elapsed .. "/" .. b.elapsed end)
+         )",
+         3, "a:0.25/0.0 b:0.25/0.25 a:0.5/0.25 b:0.5/0.5 a:0.75/0.5 b:0.75/0.75"},
+        {"a failing callback between two others",
+         R"(
+            for i = 1, 3 do
+                Tweens.Fade(g[i], 0, 1):SetEase(Ease.Linear):OnUpdate(function()
+                    if i == 2 and g[i].alpha == 0.5 then error("b broke") end
+                    log[#log + 1] = i .. "=" .. g[i].alpha
+                end)
+            end
+         )",
+         3, "1=0.75 2=0.75 3=0.75 1=0.5 3=0.5 1=0.25 2=0.25 3=0.25", "Tween.OnUpdate: tweens:4: b broke"},
+        {"a callback completes every tween, its own among them",
+         R"(
+            local a
+            a = Tweens.Fade(g[1], 0, 1):SetEase(Ease.Linear):OnUpdate(function()
+                log[#log + 1] = "a" .. g[1].alpha
+                if g[1].alpha == 0.5 then Tweens.KillAll(true) end
+            end):OnComplete(function() log[#log + 1] = "a done" end)
+            Tweens.Fade(g[2], 0, 1):SetEase(Ease.Linear)
+                :OnUpdate(function() log[#log + 1] = "b" .. g[2].alpha end)
+                :OnComplete(function() log[#log + 1] = "b done" end)
+            after = function() log[#log + 1] = a.elapsed .. " " .. tostring(a.isComplete) end
+         )",
+         3, "a0.75 b0.75 a0.5 a0.0 a done b0.0 b done 1.0 true"},
+        {"a callback makes tweens, which start with no time of that frame",
+         R"(
+            Tweens.Fade(g[1], 0, 1):SetEase(Ease.Linear):OnUpdate(function()
+                log[#log + 1] = "a" .. g[1].alpha
+                if g[1].alpha == 0.5 then
+                    for j = 1, 20 do
+                        Tweens.Fade(g[j + 2], 0, 1):SetEase(Ease.Linear):OnUpdate(function()
+                            if j == 1 then log[#log + 1] = "n" .. g[3].alpha end
+                        end)
+                    end
+                end
+            end)
+            Tweens.Fade(g[2], 0, 1):SetEase(Ease.Linear):OnUpdate(function() log[#log + 1] = "b" .. g[2].alpha end)
+         )",
+         3, "a0.75 b0.75 a0.5 b0.5 n1.0 a0.25 b0.25 n0.75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextOf(R"(
+            Tweens.KillAll() log = {} after = nil g = {}
+            for i = 1, 80 do g[i] = SceneObject("G" .. i):AddComponent("CanvasGroup") end
+        )");
+        TextOf(c.script);
+        world.Log().Clear();
+        for (int i = 0; i < c.frames; ++i) {
+            world.Step(0.25);
+        }
+        TextOf("if after then after() end");
+        EXPECT_EQ(TextOf("return table.concat(log, ' ')"), c.expected);
+        EXPECT_EQ(world.Log().Count(LogType::Exception), c.logged != nullptr ? 1u : 0u);
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(world.Log().Contains(LogType::Exception, c.logged));
+        }
+    }
+}
+
+}  // namespace
