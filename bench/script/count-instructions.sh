@@ -30,7 +30,6 @@ pairs=(
     "ProtectedCalls frame BM_PlainLuaLoop MeasuredLoop BM_PlainProtectedCalls MeasuredCalls 10000"
     "BehaviourUpdatesVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameBehaviourUpdates MeasuredFrame 10000"
     "RoutineCallbacksVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameRoutineCallbacks MeasuredFrame 10000"
-    "TweenUpdateCallbacksVsCalls frame BM_PlainProtectedCalls MeasuredCalls BM_FrameTweenUpdateCallbacks MeasuredFrame 10000"
     "CallsInOneProtectedCall frame BM_PlainLuaLoop MeasuredLoop BM_PlainCallsInOneProtectedCall MeasuredBatchedCalls 10000"
 )
 declare -A counted=()

@@ -16,6 +16,7 @@
 #include "engine/script/Binder.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/ScriptNumberTween.h"
+#include "engine/tween/ScriptTweenBatch.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/tween/Tweens.h"
@@ -68,6 +69,17 @@ Getter Guarded(Getter getter) {
     };
 }
 
+// A script function as update callback: the tween names the batch of the function's state, which calls it
+// among the update callbacks of the state's other tweens (see ScriptTweenBatch).
+Tween& GiveUpdate(Tween& tween, Callback f) {
+    if (const auto* d = f.target<Stack<Callback>::Delegate>(); d != nullptr && d->fn) {
+        const LuaRef& fn = *d->fn;
+        const int slot = fn.RegistrySlot();
+        return tween.OnUpdate(std::move(f), detail::ScriptTweenBatch::Of(fn.State()), slot);
+    }
+    return tween.OnUpdate(std::move(f));
+}
+
 void RegisterHandle(LuaEnv& env) {
     Class<Tween, Object>(env, "Tween",
                          R"md(The settings return the tween, so that calls chain.
@@ -89,7 +101,7 @@ functions, so a callback that refers to its own tween keeps nothing alive.)md")
             "(f) The tween's one callback of each kind, called without arguments; nil removes it; the update "
             "callback runs after the value is set (after the setter of `To` and `Float`)")
         .Method(
-            "OnUpdate", [](Tween& t, Callback f) -> Tween& { return t.OnUpdate(std::move(f)); },
+            "OnUpdate", [](Tween& t, Callback f) -> Tween& { return GiveUpdate(t, std::move(f)); },
             "(f) The tween's one callback of each kind, called without arguments; nil removes it; the update "
             "callback runs after the value is set (after the setter of `To` and `Float`)")
         .Method(

@@ -21,9 +21,8 @@ ScriptNumberTween::ScriptNumberTween(Getter getter, Setter setter, float endValu
       _setter(std::move(setter)),
       _end(endValue),
       _what(what),
-      _getter(std::move(getter)),
-      _scriptBatch(std::move(batch)) {
-    SetBatch(_scriptBatch.get());
+      _getter(std::move(getter)) {
+    SetScriptSetterBatch(std::move(batch));
 }
 
 ScriptNumberTween::~ScriptNumberTween() = default;

@@ -5,7 +5,7 @@
 // The tweens of one script state name that state's batch (ScriptTweenBatch), which makes the plain steps of
 // a run of them with one entry into the state; a step the batch does not take sets the value here.
 //
-// Ownership: the tween holds its setter and its batch until it is finished or killed. Main thread only.
+// Ownership: the tween holds its setter until it is finished or killed, and its batch. Main thread only.
 #pragma once
 
 #include <functional>
@@ -52,7 +52,6 @@ private:
     float _end;
     const char* _what;
     Getter _getter;
-    std::shared_ptr<ScriptTweenBatch> _scriptBatch;
 };
 
 }  // namespace engine::script::detail

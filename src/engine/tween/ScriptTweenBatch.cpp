@@ -92,6 +92,9 @@ ScriptTweenBatch::ScriptTweenBatch(lua_State* L, std::shared_ptr<EnvCore> core) 
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     _halting = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, &StepUpdates, 1);
+    _stepper = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 std::shared_ptr<ScriptTweenBatch> ScriptTweenBatch::Of(lua_State* L) {
@@ -120,7 +123,8 @@ std::shared_ptr<ScriptTweenBatch> ScriptTweenBatch::Of(lua_State* L) {
 }
 
 void ScriptTweenBatch::Stop() {
-    if (!_running || _stopped || _core->L == nullptr) {
+    // A run of update callbacks checks each tween just before its step.
+    if (!_running || _updating || _stopped || _core->L == nullptr) {
         return;
     }
     // The function under way makes no call after this one: its registry (local 1) becomes the table whose
@@ -163,7 +167,8 @@ int ScriptTweenBatch::FindCaller(lua_State* L, lua_Debug& ar) const {
 }
 
 bool ScriptTweenBatch::Reached(const Tween& tween) const {
-    if (!_running || _core->L == nullptr) {
+    // A run of update callbacks moves each tween's elapsed time on as it steps it.
+    if (!_running || _updating || _core->L == nullptr) {
         return false;
     }
     const auto* held = std::find(_held, _held + _calls, &tween);
@@ -179,8 +184,10 @@ int ScriptTweenBatch::Handler(lua_State* L) {
         return 1;
     }
     auto* self = static_cast<ScriptTweenBatch*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_Debug ar;
-    self->_failedAt = self->FindCaller(L, ar);
+    if (!self->_updating) {
+        lua_Debug ar;
+        self->_failedAt = self->FindCaller(L, ar);
+    }
     return Traceback(L);
 }
 
@@ -194,6 +201,9 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
     lua_State* L = core->L;
     if (!lua_checkstack(L, static_cast<int>(2 * kLongestRun) + 5)) {
         return 0;
+    }
+    if (run[0]->HasScriptUpdate()) {
+        return RunUpdates(run, count, dt, frame);
     }
     // The handler, a place for the calling function, the registry, then each setter's slot and its value as
     // the steps are taken; nothing here runs script code, so everything is read from `run` before any does.
@@ -257,6 +267,79 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
         _held[i]->EndBatchedStep(i < reached, i + 1 == reached);
     }
     return reached;
+}
+
+std::size_t ScriptTweenBatch::RunUpdates(const std::shared_ptr<Tween>* run, std::size_t count, float dt,
+                                         std::int64_t frame) {
+    EnvCore* core = _core.get();
+    lua_State* L = core->L;
+    // The callbacks may make tweens, which moves the runner's list: the run is read from it first. The
+    // runner's entries keep the tweens alive until the run is over.
+    std::size_t n = 0;
+    for (const std::size_t most = std::min(count, kLongestRun); n < most && run[n]->Batch() == this; ++n) {
+        _updates[n] = run[n].get();
+    }
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _handler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _stepper);
+    _updateCount = n;
+    _next = 0;
+    _inStep = false;
+    _dt = dt;
+    _frame = frame;
+    _running = true;
+    _updating = true;
+    const void* was = EnterCall(*core);
+    const int status = lua_pcall(L, 0, 0, top + 1);
+    LeaveCall(*core, was);
+    _running = false;
+    _updating = false;
+    std::size_t stepped = _next;
+    if (status == LUA_OK) {
+        lua_settop(L, top);
+    } else {
+        LuaError error = PopError(L, top);
+        if (_inStep) {
+            // The callback under way raised it: that tween's step ends here, and the tween carries on.
+            _inStep = false;
+            _updates[_next]->EndBatchedUpdate();
+            ++stepped;
+        }
+        Debug::LogException(error, "Tween.OnUpdate: ");
+    }
+    return stepped;
+}
+
+int ScriptTweenBatch::StepUpdates(lua_State* L) {
+    auto* self = static_cast<ScriptTweenBatch*>(lua_touserdata(L, lua_upvalueindex(1)));
+    // An error raised in a callback leaves by a long jump: nothing here needs destroying.
+    while (self->_next < self->_updateCount) {
+        Tween* tween = self->_updates[self->_next];
+        if (tween->Batch() != self || tween->MadeInFrame(self->_frame)) {
+            break;
+        }
+        const Tween::UpdateStep step = tween->BeginBatchedUpdate(self->_dt);
+        if (step == Tween::UpdateStep::NotPlain) {
+            break;
+        }
+        if (step == Tween::UpdateStep::Set) {
+            self->_inStep = true;
+            if (tween->HasScriptUpdate()) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, tween->ScriptUpdateSlot());
+                lua_call(L, 0, 0);
+            } else {
+                tween->CallUpdate();
+            }
+            self->_inStep = false;
+            tween->EndBatchedUpdate();
+        }
+        ++self->_next;
+        // A tween that has ended is the last one stepped: the runner lets go of it.
+        if (step == Tween::UpdateStep::Failed || !tween->IsActive()) {
+            break;
+        }
+    }
+    return 0;
 }
 
 }  // namespace engine::script::detail

@@ -177,8 +177,32 @@ Tween& Tween::OnUpdate(std::function<void()> callback) {
     if (IsActive()) {
         _onUpdate = Share(std::move(callback));
         Set(kHasOnUpdate, static_cast<bool>(_onUpdate));
+        Set(kScriptUpdate, false);
+        _updateSlot = -1;
     }
     return *this;
+}
+
+Tween& Tween::OnUpdate(std::function<void()> callback, const std::shared_ptr<TweenBatch>& batch, int slot) {
+    Changed();
+    if (IsActive()) {
+        _onUpdate = Share(std::move(callback));
+        Set(kHasOnUpdate, static_cast<bool>(_onUpdate));
+        if (_batch == nullptr && _onUpdate) {
+            _batchOwner = batch;
+            _batch = _batchOwner.get();
+        }
+        const bool script = _onUpdate && batch != nullptr && _batch == batch.get();
+        Set(kScriptUpdate, script);
+        _updateSlot = script ? slot : -1;
+    }
+    return *this;
+}
+
+void Tween::SetScriptSetterBatch(std::shared_ptr<TweenBatch> batch) {
+    _batchOwner = std::move(batch);
+    _batch = _batchOwner.get();
+    Set(kScriptSetter, _batch != nullptr);
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
@@ -189,16 +213,12 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
     return *this;
 }
 
-bool Tween::TargetAlive() const {
-    // Engine objects live and die on the main thread, where tweens run: a target that has not expired
-    // stays alive for this read.
-    return !Has(kHasTarget) || (!_target.expired() && !_targetObject->IsDestroyed());
-}
-
 void Tween::ReleaseFunctions() {
     _onStart = nullptr;
     _onUpdate = nullptr;
     Set(kHasOnUpdate, false);
+    Set(kScriptUpdate, false);
+    _updateSlot = -1;
     _onComplete = nullptr;
 }
 
@@ -223,6 +243,28 @@ void Tween::Call(const Callback& callback, const char* what) {
     } catch (...) {
         Debug::LogCurrentException(std::string("Tween.") + what + ": ");
     }
+}
+
+Tween::UpdateStep Tween::BeginBatchedUpdate(float dt) {
+    // The steps of Step that set the value and call the update callback, nothing else.
+    constexpr unsigned kTested = kStarted | kCompleted | kKilled | kPaused | kCompleting | kScriptUpdate;
+    if ((_flags & kTested) != (kStarted | kScriptUpdate) || _depth != 0 || !TargetAlive()) {
+        return UpdateStep::NotPlain;
+    }
+    const double elapsed = _elapsed + static_cast<double>(dt);
+    if (elapsed + kTimeSlack >= _duration) {
+        return UpdateStep::NotPlain;
+    }
+    ++_depth;
+    _elapsed = elapsed;
+    try {
+        Apply(EvaluateEase(_ease, static_cast<float>(elapsed / _duration)));
+    } catch (...) {
+        Debug::LogCurrentException("Tweens: ");
+        EndBatchedUpdate();
+        return UpdateStep::Failed;
+    }
+    return UpdateStep::Set;
 }
 
 void Tween::Start() {

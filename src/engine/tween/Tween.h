@@ -41,6 +41,10 @@ public:
     Tween& SetRelative(bool relative = true);
     Tween& OnStart(std::function<void()> callback);
     Tween& OnUpdate(std::function<void()> callback);
+    // Internal: an update callback that is the script function at registry slot `slot` of the state whose
+    // batch is `batch` (see TweenBatch); the batch calls it among the other tweens of that state, unless
+    // the tween already names another batch.
+    Tween& OnUpdate(std::function<void()> callback, const std::shared_ptr<TweenBatch>& batch, int slot);
     Tween& OnComplete(std::function<void()> callback);
 
     void Kill(bool complete = false);
@@ -72,10 +76,11 @@ public:
     // answers its eased progress; the tween is then inside its step until EndBatchedStep.
     bool BeginBatchedStep(float dt, float& progress) {
         // The steps of Step that end in Apply and the update callback, nothing else: a started, playing
-        // tween of no target, without an update callback, that does not reach its end in this step.
-        constexpr unsigned kTested =
-            kStarted | kCompleted | kKilled | kPaused | kHasTarget | kCompleting | kHasOnUpdate;
-        if ((_flags & kTested) != kStarted || _depth != 0) {
+        // tween whose values a script function of the batch's state sets, of no target, without an update
+        // callback, that does not reach its end in this step.
+        constexpr unsigned kTested = kStarted | kCompleted | kKilled | kPaused | kHasTarget | kCompleting |
+                                     kHasOnUpdate | kScriptSetter;
+        if ((_flags & kTested) != (kStarted | kScriptSetter) || _depth != 0) {
             return false;
         }
         const double elapsed = _elapsed + static_cast<double>(dt);
@@ -86,6 +91,30 @@ public:
         _heldElapsed = elapsed;
         ++_depth;
         return true;
+    }
+    // Internal, for batches: what BeginBatchedUpdate did.
+    enum class UpdateStep : std::uint8_t {
+        NotPlain,  // nothing: the step is not a plain one
+        Set,       // the value is set; the batch calls the update callback, then EndBatchedUpdate
+        Failed,    // setting the value threw, which is logged; the step has ended
+    };
+    // Internal, for batches: whether the update callback is a script function of the batch's state, and its
+    // registry slot (see OnUpdate).
+    bool HasScriptUpdate() const { return Has(kScriptUpdate); }
+    int ScriptUpdateSlot() const { return _updateSlot; }
+    // Internal, for batches: takes this frame's step of `dt` up to its update callback when it is a plain
+    // one of a tween whose update callback is a script function of its batch's state: a started, playing
+    // tween whose target (if any) lives, that does not reach its end in this step. The elapsed time moves
+    // on and the value is set; the tween is then inside its step until EndBatchedUpdate.
+    UpdateStep BeginBatchedUpdate(float dt);
+    // Internal, for batches: calls the update callback that a tween stepped by BeginBatchedUpdate has when
+    // it is no longer the script function (its setter replaced it).
+    void CallUpdate() { Call(_onUpdate, "OnUpdate"); }
+    // Internal, for batches: ends a step that BeginBatchedUpdate took, once its update callback has run.
+    void EndBatchedUpdate() {
+        if (--_depth == 0 && !IsActive()) {
+            ReleaseFunctions();
+        }
     }
     // Internal, for batches: ends a step that BeginBatchedStep took. `reached`: the batch made the step's
     // call, and the elapsed time moves on; `last`: the last call the batch made, after which the step goes
@@ -117,8 +146,9 @@ protected:
 
     // Starts the tween: the runner takes it. Called by the creators once the tween is built.
     static void Launch(const std::shared_ptr<Tween>& tween);
-    // Names the batch that steps this tween (see TweenBatch); it must outlive the tween.
-    void SetBatch(TweenBatch* batch) { _batch = batch; }
+    // Names the batch that steps this tween (see TweenBatch), whose script functions set its values; the
+    // tween holds it.
+    void SetScriptSetterBatch(std::shared_ptr<TweenBatch> batch);
 
 private:
     struct Busy;
@@ -133,6 +163,8 @@ private:
         kHasOnUpdate = 1U << 6,  // _onUpdate holds a callback
         kMadeInFrame = 1U << 7,  // made in the frame _frame while it ran
         kRelative = 1U << 8,
+        kScriptSetter = 1U << 9,   // a script function of _batch's state sets the values (BeginBatchedStep)
+        kScriptUpdate = 1U << 10,  // _onUpdate is the script function at _updateSlot of _batch's state
     };
     bool Has(Flag flag) const { return (_flags & flag) != 0; }
     void Set(Flag flag, bool on) {
@@ -140,7 +172,11 @@ private:
     }
     // The player's tolerance for "the time has come".
     static constexpr double kTimeSlack = 1e-9;
-    bool TargetAlive() const;
+    bool TargetAlive() const {
+        // Engine objects live and die on the main thread, where tweens run: a target that has not expired
+        // stays alive for this read.
+        return !Has(kHasTarget) || (!_target.expired() && !_targetObject->IsDestroyed());
+    }
     bool Step(float dt);
     void Start();
     // Releases the functions once the tween is done and none of its own steps is running.
@@ -159,6 +195,7 @@ private:
     Callback _onStart;
     Callback _onUpdate;
     Callback _onComplete;
+    std::shared_ptr<TweenBatch> _batchOwner;  // what _batch points to
     // What every frame's step reads fills the start of one cache line of its own, and a subclass's first
     // fields follow in the same line: the frame steps thousands of tweens one after another, each a
     // separate object, so each further line a step touches is a further cache miss.
@@ -176,6 +213,8 @@ private:
     int _depth = 0;
     // The Flag bits: a batched step tests its flags in one go.
     std::uint16_t _flags = 0;
+    // The registry slot of the script update callback (kScriptUpdate), or -1.
+    int _updateSlot = -1;
 };
 
 // A tween of a value of type T through a getter and a setter, blended by `lerp`.
@@ -184,7 +223,9 @@ class Tweener final : public Tween {
 public:
     using Getter = std::function<T()>;
     using Setter = std::function<void(const T&)>;
-    using Lerp = std::function<T(const T& from, const T& to, float t)>;
+    // A plain function: every step calls it, and a call through a pointer costs less than one through a
+    // std::function.
+    using Lerp = T (*)(const T& from, const T& to, float t);
     // Relative mode: the end from the start and the end value.
     using Offset = std::function<T(const T& start, const T& end)>;
 
@@ -192,7 +233,7 @@ public:
                                            const std::shared_ptr<Object>& target, Lerp lerp, Offset offset) {
         auto t =
             std::shared_ptr<Tweener>(new Tweener(std::move(getter), std::move(setter), std::move(endValue),
-                                                 duration, target, std::move(lerp), std::move(offset)));
+                                                 duration, target, lerp, std::move(offset)));
         Launch(t);
         return t;
     }
@@ -210,7 +251,6 @@ protected:
         Tween::ReleaseFunctions();
         _getter = nullptr;
         _setter = nullptr;
-        _lerp = nullptr;
         _offset = nullptr;
     }
 
@@ -220,7 +260,7 @@ private:
         : Tween(duration, target),
           _getter(std::move(getter)),
           _setter(std::move(setter)),
-          _lerp(std::move(lerp)),
+          _lerp(lerp),
           _offset(std::move(offset)),
           _end(std::move(endValue)) {}
 

@@ -3,10 +3,11 @@
 // naming it, and the batch steps them with one entry into the script state instead of one call each.
 //
 // A run is stepped exactly as the runner would step it tween by tween: in order, each tween's step as
-// Tween::Advance makes it. The batch takes the plain steps (started, playing, no target, no update
-// callback, not ending in this frame) and stops at the first other one; any change made to a tween while
-// the batch's calls run (a setting, a callback, kill, complete, pause, play) makes it stop after the call
-// that made it, and the runner goes on with the rest afresh. Main thread only.
+// Tween::Advance makes it. The batch takes the plain steps (started, playing, not ending in this frame, of
+// a kind the batch knows: see ScriptTweenBatch) and stops at the first other one. A change made to a tween
+// while the batch's calls run (a setting, a callback, kill, complete, pause, play) is in force for the
+// steps after the call that made it: the batch either stops after that call (Stop), and the runner goes on
+// with the rest afresh, or checks each tween just before its step. Main thread only.
 #pragma once
 
 #include <cstddef>
