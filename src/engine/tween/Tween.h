@@ -209,8 +209,9 @@ private:
     int64_t _frame = 0;
     float _duration;
     Ease _ease = Ease::Unset;
-    // Steps and completions of this tween under way (its setter or callbacks may start another).
-    int _depth = 0;
+    // Steps and completions of this tween under way (its setter or callbacks may start another; Lua's limit
+    // of nested C calls keeps them few). Two bytes, so that a subclass's first fields stay in this line.
+    std::int16_t _depth = 0;
     // The Flag bits: a batched step tests its flags in one go.
     std::uint16_t _flags = 0;
     // The registry slot of the script update callback (kScriptUpdate), or -1.
@@ -258,19 +259,20 @@ private:
     Tweener(Getter getter, Setter setter, T endValue, float duration, const std::shared_ptr<Object>& target,
             Lerp lerp, Offset offset)
         : Tween(duration, target),
-          _getter(std::move(getter)),
-          _setter(std::move(setter)),
           _lerp(lerp),
+          _setter(std::move(setter)),
+          _getter(std::move(getter)),
           _offset(std::move(offset)),
           _end(std::move(endValue)) {}
 
-    Getter _getter;
-    Setter _setter;
-    Lerp _lerp;
-    Offset _offset;
-    T _end;
+    // What a step reads first, from the end of the base's line of step fields on.
     T _start{};
     T _to{};
+    Lerp _lerp;
+    Setter _setter;
+    Getter _getter;
+    Offset _offset;
+    T _end;
 };
 
 }  // namespace engine
