@@ -2,9 +2,8 @@
 // number tweens (ScriptNumberTween), or of a run of tweens whose update callbacks are script functions of
 // the state, in one protected Lua call.
 //
-// Number tweens:
-// The call goes to one of a few Lua functions made once per state, each of which takes the registry and a
-// fixed number of pairs of a setter's registry slot and its value as its parameters and calls
+// Number tweens: the call goes to one of a few Lua functions made once per state, each of which takes the
+// registry and a fixed number of pairs of a setter's registry slot and its value as its parameters and calls
 // registry[slot](value) for each in order, one call per line: the stack carries everything a run needs, so
 // nothing is written to a table and no loop runs in Lua. After a call in which a tween was changed, Stop
 // puts a table whose every slot is a function that raises a mark in the place of the registry (a local of
@@ -19,7 +18,7 @@
 // nothing that needs destroying; the protected call ends, the error is logged as the tween's own call
 // would log it ("Tween.OnUpdate: "), and the runner goes on after that tween.
 //
-// Ownership: the state's registry and each of its number tweens hold the batch; once the state is closed
+// Ownership: the state's registry and each tween that names the batch hold it; once the state is closed
 // the batch calls nothing. Main thread only.
 #pragma once
 
