@@ -241,15 +241,11 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
     lua_settop(L, handler + 2 + static_cast<int>(2 * calls));
     lua_rawgeti(L, LUA_REGISTRYINDEX, _callers[caller]);
     lua_replace(L, handler + 1);
-    _running = true;
     _stopped = false;
     _stoppedAt = 0;
     _failedAt = 0;
     _calls = static_cast<int>(calls);
-    const void* was = EnterCall(*core);
-    const int status = lua_pcall(L, 1 + static_cast<int>(2 * calls), 1, handler);
-    LeaveCall(*core, was);
-    _running = false;
+    const int status = CallProtected(L, 1 + static_cast<int>(2 * calls), 1, handler);
     _stopped = false;
     std::size_t reached = calls;
     if (status == LUA_OK) {
@@ -269,10 +265,18 @@ std::size_t ScriptTweenBatch::Run(const std::shared_ptr<Tween>* run, std::size_t
     return reached;
 }
 
+int ScriptTweenBatch::CallProtected(lua_State* L, int args, int results, int handler) {
+    _running = true;
+    const void* was = EnterCall(*_core);
+    const int status = lua_pcall(L, args, results, handler);
+    LeaveCall(*_core, was);
+    _running = false;
+    return status;
+}
+
 std::size_t ScriptTweenBatch::RunUpdates(const std::shared_ptr<Tween>* run, std::size_t count, float dt,
                                          std::int64_t frame) {
-    EnvCore* core = _core.get();
-    lua_State* L = core->L;
+    lua_State* L = _core->L;
     // The callbacks may make tweens, which moves the runner's list: the run is read from it first. The
     // runner's entries keep the tweens alive until the run is over.
     std::size_t n = 0;
@@ -287,12 +291,8 @@ std::size_t ScriptTweenBatch::RunUpdates(const std::shared_ptr<Tween>* run, std:
     _inStep = false;
     _dt = dt;
     _frame = frame;
-    _running = true;
     _updating = true;
-    const void* was = EnterCall(*core);
-    const int status = lua_pcall(L, 0, 0, top + 1);
-    LeaveCall(*core, was);
-    _running = false;
+    const int status = CallProtected(L, 0, 0, top + 1);
     _updating = false;
     std::size_t stepped = _next;
     if (status == LUA_OK) {

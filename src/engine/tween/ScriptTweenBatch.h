@@ -54,6 +54,8 @@ private:
     int FindCaller(lua_State* L, lua_Debug& ar) const;
     // The message handler: the traceback, and the call that raised the error.
     static int Handler(lua_State* L);
+    // lua_pcall with the batch's calls marked as under way and the state as running script code.
+    int CallProtected(lua_State* L, int args, int results, int handler);
     // A run of tweens whose update callbacks are script functions (see the class comment).
     std::size_t RunUpdates(const std::shared_ptr<Tween>* run, std::size_t count, float dt,
                            std::int64_t frame);

@@ -4,6 +4,7 @@
 // own handle being released once they are done. Steps of 0.25 s keep the sums exact.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "engine/core/SceneObject.h"
@@ -35,6 +36,35 @@ protected:
             panel = SceneObject("Panel")
             group = panel:AddComponent("CanvasGroup")
         )");
+    }
+
+    // A case of the tests of tweens stepped a run at a time.
+    struct SteppedCase {
+        const char* name;
+        const char* script;  // makes the tweens; their calls go to `log`
+        int frames;
+        const char* expected;
+        const char* logged = nullptr;  // the one error logged, if any
+    };
+    // Runs each case after `prelude` (which resets `log`, `after` and the tweens), then compares the calls
+    // logged, with what `after` adds, and the error logged.
+    template <std::size_t N>
+    void RunSteppedCases(const SteppedCase (&cases)[N], const char* prelude) {
+        for (const SteppedCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            TextOf(prelude);
+            TextOf(c.script);
+            world.Log().Clear();
+            for (int i = 0; i < c.frames; ++i) {
+                world.Step(0.25);
+            }
+            TextOf("if after then after() end");
+            EXPECT_EQ(TextOf("return table.concat(log, ' ')"), c.expected);
+            EXPECT_EQ(world.Log().Count(LogType::Exception), c.logged != nullptr ? 1u : 0u);
+            if (c.logged != nullptr) {
+                EXPECT_TRUE(world.Log().Contains(LogType::Exception, c.logged));
+            }
+        }
     }
 };
 
@@ -207,14 +237,7 @@ namespace {
 // frame changed in force at once (a tween killed, paused, given an update callback or made), a failing
 // setter logged and the others going on, and each tween's elapsed time moving on when its own setter runs.
 TEST_F(TweenScriptTest, NumberTweensSteppedTogetherKeepTheOrderAndSeeEachOthersChanges) {
-    struct Case {
-        const char* name;
-        const char* script;  // makes the tweens; their calls go to `log`
-        int frames;
-        const char* expected;
-        const char* logged = nullptr;  // the one error logged, if any
-    };
-    const Case cases[] = {
+    const SteppedCase cases[] = {
         {"seventy tweens, one with an update callback among them",
          R"(
             calls = 0
@@ -292,21 +315,7 @@ TEST_F(TweenScriptTest, NumberTweensSteppedTogetherKeepTheOrderAndSeeEachOthersC
          )",
          3, "a0.25 b0.25 a0.5 b0.5 n5.0 a0.75 b0.75 n5.25"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextOf("Tweens.KillAll() log = {} after = nil");
-        TextOf(c.script);
-        world.Log().Clear();
-        for (int i = 0; i < c.frames; ++i) {
-            world.Step(0.25);
-        }
-        TextOf("if after then after() end");
-        EXPECT_EQ(TextOf("return table.concat(log, ' ')"), c.expected);
-        EXPECT_EQ(world.Log().Count(LogType::Exception), c.logged != nullptr ? 1u : 0u);
-        if (c.logged != nullptr) {
-            EXPECT_TRUE(world.Log().Contains(LogType::Exception, c.logged));
-        }
-    }
+    RunSteppedCases(cases, "Tweens.KillAll() log = {} after = nil");
 }
 
 }  // namespace
@@ -318,14 +327,8 @@ namespace {
 // its own tween's value is set and before the next tween's, with what an earlier callback of the frame
 // changed in force at once, a failing callback logged and the others going on.
 TEST_F(TweenScriptTest, UpdateCallbacksSteppedTogetherKeepTheOrderAndSeeEachOthersChanges) {
-    struct Case {
-        const char* name;
-        const char* script;  // makes the tweens of the groups g[1..80]; their calls go to `log`
-        int frames;
-        const char* expected;
-        const char* logged = nullptr;  // the one error logged, if any
-    };
-    const Case cases[] = {
+    // Each case's tweens act on the canvas groups g[1..80].
+    const SteppedCase cases[] = {
         {"seventy fades read their own group and the next one, among a number tween and a fade without "
          "callback",
          R"(
@@ -432,24 +435,10 @@ TEST_F(TweenScriptTest, UpdateCallbacksSteppedTogetherKeepTheOrderAndSeeEachOthe
          )",
          3, "a0.75 b0.75 a0.5 b0.5 n1.0 a0.25 b0.25 n0.75"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextOf(R"(
-            Tweens.KillAll() log = {} after = nil g = {}
-            for i = 1, 80 do g[i] = SceneObject("G" .. i):AddComponent("CanvasGroup") end
-        )");
-        TextOf(c.script);
-        world.Log().Clear();
-        for (int i = 0; i < c.frames; ++i) {
-            world.Step(0.25);
-        }
-        TextOf("if after then after() end");
-        EXPECT_EQ(TextOf("return table.concat(log, ' ')"), c.expected);
-        EXPECT_EQ(world.Log().Count(LogType::Exception), c.logged != nullptr ? 1u : 0u);
-        if (c.logged != nullptr) {
-            EXPECT_TRUE(world.Log().Contains(LogType::Exception, c.logged));
-        }
-    }
+    RunSteppedCases(cases, R"(
+        Tweens.KillAll() log = {} after = nil g = {}
+        for i = 1, 80 do g[i] = SceneObject("G" .. i):AddComponent("CanvasGroup") end
+    )");
 }
 
 }  // namespace
