@@ -434,6 +434,16 @@ TEST_F(TweenScriptTest, UpdateCallbacksSteppedTogetherKeepTheOrderAndSeeEachOthe
             Tweens.Fade(g[2], 0, 1):SetEase(Ease.Linear):OnUpdate(function() log[#log + 1] = "b" .. g[2].alpha end)
          )",
          3, "a0.75 b0.75 a0.5 b0.5 n1.0 a0.25 b0.25 n0.75"},
+        {"a number tween's setter replaces its own update callback, then removes it",
+         R"(
+            local t
+            t = Tweens.Float(0, 1, 1, function(v)
+                log[#log + 1] = "s" .. v
+                if v == 0.5 then t:OnUpdate(function() log[#log + 1] = "second" end) end
+                if v == 0.75 then t:OnUpdate(nil) end
+            end):SetEase(Ease.Linear):OnUpdate(function() log[#log + 1] = "first" end)
+         )",
+         4, "s0.25 first s0.5 second s0.75 s1.0"},
     };
     RunSteppedCases(cases, R"(
         Tweens.KillAll() log = {} after = nil g = {}
