@@ -173,14 +173,7 @@ Tween& Tween::OnStart(std::function<void()> callback) {
 }
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
-    Changed();
-    if (IsActive()) {
-        _onUpdate = Share(std::move(callback));
-        Set(kHasOnUpdate, static_cast<bool>(_onUpdate));
-        Set(kScriptUpdate, false);
-        _updateSlot = -1;
-    }
-    return *this;
+    return OnUpdate(std::move(callback), nullptr, -1);
 }
 
 Tween& Tween::OnUpdate(std::function<void()> callback, const std::shared_ptr<TweenBatch>& batch, int slot) {
@@ -188,7 +181,7 @@ Tween& Tween::OnUpdate(std::function<void()> callback, const std::shared_ptr<Twe
     if (IsActive()) {
         _onUpdate = Share(std::move(callback));
         Set(kHasOnUpdate, static_cast<bool>(_onUpdate));
-        if (_batch == nullptr && _onUpdate) {
+        if (_batch == nullptr && batch != nullptr && _onUpdate) {
             _batchOwner = batch;
             _batch = _batchOwner.get();
         }
@@ -291,12 +284,6 @@ struct Tween::Busy {
     Tween& tween;
     bool completion;
 };
-
-void Tween::ReleaseIfDone() {
-    if (_depth == 0 && !IsActive()) {
-        ReleaseFunctions();
-    }
-}
 
 bool Tween::Advance(float dt) {
     bool running = false;

@@ -43,7 +43,7 @@ public:
     Tween& OnUpdate(std::function<void()> callback);
     // Internal: an update callback that is the script function at registry slot `slot` of the state whose
     // batch is `batch` (see TweenBatch); the batch calls it among the other tweens of that state, unless
-    // the tween already names another batch.
+    // the tween already names another batch. With a null batch it is a plain callback, as above.
     Tween& OnUpdate(std::function<void()> callback, const std::shared_ptr<TweenBatch>& batch, int slot);
     Tween& OnComplete(std::function<void()> callback);
 
@@ -112,9 +112,8 @@ public:
     void CallUpdate() { Call(_onUpdate, "OnUpdate"); }
     // Internal, for batches: ends a step that BeginBatchedUpdate took, once its update callback has run.
     void EndBatchedUpdate() {
-        if (--_depth == 0 && !IsActive()) {
-            ReleaseFunctions();
-        }
+        --_depth;
+        ReleaseIfDone();
     }
     // Internal, for batches: ends a step that BeginBatchedStep took. `reached`: the batch made the step's
     // call, and the elapsed time moves on; `last`: the last call the batch made, after which the step goes
@@ -129,9 +128,8 @@ public:
                 Call(_onUpdate, "OnUpdate");
             }
         }
-        if (--_depth == 0 && !IsActive()) {
-            ReleaseFunctions();
-        }
+        --_depth;
+        ReleaseIfDone();
     }
 
 protected:
@@ -180,7 +178,11 @@ private:
     bool Step(float dt);
     void Start();
     // Releases the functions once the tween is done and none of its own steps is running.
-    void ReleaseIfDone();
+    void ReleaseIfDone() {
+        if (_depth == 0 && !IsActive()) {
+            ReleaseFunctions();
+        }
+    }
     // A callback, shared so that a call can hold it without copying the function (see Call).
     using Callback = std::shared_ptr<const std::function<void()>>;
     static Callback Share(std::function<void()> callback);

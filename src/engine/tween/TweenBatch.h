@@ -32,7 +32,8 @@ public:
     // batch reads what it needs from it first.
     virtual std::size_t Run(const std::shared_ptr<Tween>* run, std::size_t count, float dt,
                             std::int64_t frame) = 0;
-    // A tween was changed while the batch's calls run: it stops after the call under way.
+    // A tween was changed while the batch's calls run: a batch that does not check each tween just before
+    // its step stops after the call under way.
     virtual void Stop() = 0;
     // Whether the batch's calls under way hold the step of `tween` and have come to it (false when no call
     // runs or the tween is not among them).
